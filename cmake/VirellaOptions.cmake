@@ -1,0 +1,5 @@
+option(VIRELLA_BUILD_TESTS "Build the GoogleTest programs" ON)
+option(VIRELLA_BUILD_BENCH "Build the Google Benchmark programs" ON)
+option(VIRELLA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VIRELLA_FUZZ "Build libFuzzer targets (needs clang)" OFF)
+option(VIRELLA_WITH_QT "Build the Qt programs and presenters" ON)

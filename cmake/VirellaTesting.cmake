@@ -1,0 +1,10 @@
+# virella_test(name SOURCES... LIBS...): one GoogleTest program per folder, registered with CTest.
+function(virella_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  virella_warnings(${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VIRELLA_DRIVER_DIR=${VIRELLA_DRIVER_DIR};VIRELLA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VIRELLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,19 @@
+// Loading shared libraries by file name, in place of LoadLibrary and GetProcAddress.
+#pragma once
+#include <string>
+
+namespace platform {
+
+using ModuleHandle = void*;
+
+// The directory holding the drivers and the suite's own libraries: $VIRELLA_DRIVER_DIR, else
+// the library directory of the installation.
+std::string driver_directory();
+
+// Loads a library. A bare file name (no '/') is looked up in driver_directory() first, then as
+// given. Returns nullptr on failure and, when error is given, the loader's reason.
+ModuleHandle load_module(const std::string& file, std::string* error = nullptr);
+void* module_symbol(ModuleHandle module, const char* name);
+void free_module(ModuleHandle module);
+
+} // namespace platform
