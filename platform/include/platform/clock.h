@@ -22,7 +22,9 @@ bool step();
 // Advances virtual time by ns, firing every timer that falls due meanwhile, in time order.
 void advance_ns(uint64_t ns);
 // Advances virtual time by ms without firing anything that is not due (time-outs, waits).
-inline void advance_ms(uint32_t ms) { advance_ns(uint64_t(ms) * 1000000u); }
+inline void advance_ms(uint32_t ms) {
+    advance_ns(uint64_t(ms) * 1000000u);
+}
 } // namespace test_clock
 
 } // namespace platform

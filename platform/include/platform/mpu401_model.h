@@ -3,6 +3,7 @@
 // (no byte waiting), received bytes raising its IRQ. Its MIDI output ends in a MidiWire.
 #pragma once
 #include "platform/midi_wire.h"
+#include "platform/portbus.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,10 +14,10 @@ namespace platform {
 struct Mpu401Config {
     uint16_t base = 0x330;
     uint8_t irq = 9;
-    uint8_t revision = 0x01;   // 0xAD reply; 1 = plain MPU-401; bit 3 = multi-port interface
-    uint8_t port_mask = 0x01;  // 0xAE reply; one bit per output port
-    bool answers = true;       // false: no acknowledge, no replies (an absent or dead interface)
-    bool always_busy = false;  // status bit 0x40 stays set: the interface never takes a byte
+    uint8_t revision = 0x01;  // 0xAD reply; 1 = plain MPU-401; bit 3 = multi-port interface
+    uint8_t port_mask = 0x01; // 0xAE reply; one bit per output port
+    bool answers = true;      // false: no acknowledge, no replies (an absent or dead interface)
+    bool always_busy = false; // status bit 0x40 stays set: the interface never takes a byte
 
     static Mpu401Config plain(uint16_t base = 0x330, uint8_t irq = 9);
     // A multi-port interface: revision 0x08 | caps, port mask with `ports` low bits set.
@@ -25,12 +26,17 @@ struct Mpu401Config {
 };
 
 class Mpu401Model : public PortDevice {
-public:
+  public:
     // Attaches itself at config.base (two ports). out may be null (bytes are dropped).
     Mpu401Model(const Mpu401Config& config, MidiWire* out);
     ~Mpu401Model() override;
+    Mpu401Model(const Mpu401Model&) = delete;
+    Mpu401Model& operator=(const Mpu401Model&) = delete;
+    // False when its ports were already taken on the bus (the model is then unreachable).
+    bool attached() const { return attached_; }
 
     // MIDI arriving at the interface's input: queued, and the IRQ raised while bytes wait.
+    // Only an interface in UART mode passes MIDI input on; before that it is dropped.
     void feed_input(const uint8_t* bytes, size_t count);
 
     bool uart_mode() const;
@@ -41,15 +47,16 @@ public:
     uint8_t port_read(uint16_t offset) override;
     void port_write(uint16_t offset, uint8_t value) override;
 
-private:
+  private:
     void command(uint8_t value);
     Mpu401Config config_;
     MidiWire* out_;
     mutable std::mutex mutex_;
-    std::deque<uint8_t> replies_;  // acknowledges and replies, read before MIDI input
+    std::deque<uint8_t> replies_; // acknowledges and replies, read before MIDI input
     std::deque<uint8_t> input_;
     bool uart_ = false;
     uint8_t selected_ = 0x01;
+    bool attached_ = false;
 };
 
 } // namespace platform

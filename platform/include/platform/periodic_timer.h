@@ -8,7 +8,7 @@
 namespace platform {
 
 class PeriodicTimer {
-public:
+  public:
     using Callback = std::function<void()>;
     PeriodicTimer();
     ~PeriodicTimer();
@@ -21,11 +21,15 @@ public:
     bool start(uint64_t period_ns, Callback callback);
     // Returns after the last callback has finished.
     void stop();
+    // Gives a running timer a new period and restarts its cycle: the next call comes one new
+    // period from now. Unlike start it never waits for a callback in progress, so it is safe
+    // from any thread, even one that callback may be waiting on. False if not running.
+    bool retune(uint64_t period_ns);
     bool running() const;
     // Whether the thread got real-time scheduling.
     bool realtime() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

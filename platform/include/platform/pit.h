@@ -10,8 +10,8 @@ namespace platform {
 constexpr uint32_t pit_input_hz = 1193182;
 
 struct SpeakerState {
-    bool on = false;          // both gate bits of port 0x61 set
-    uint16_t divisor = 0;     // channel 2 count
+    bool on = false;      // both gate bits of port 0x61 set
+    uint16_t divisor = 0; // channel 2 count
     uint32_t frequency_hz() const { return divisor ? pit_input_hz / divisor : 0; }
 };
 

@@ -4,6 +4,9 @@
 // Interrupt handlers run on the thread that raises the IRQ (a device's thread, the timer
 // thread, or a test), one at a time: delivery holds the machine's interrupt lock, which
 // disable_interrupts() also takes, so code between disable and enable is never interrupted.
+// Raising never waits for that lock: a request that cannot be delivered at once stays pending
+// and runs on the thread that next enables interrupts, unmasks its line or ends an interrupt
+// (as on the PC, where an interrupt runs on whatever code is current when the flag comes back).
 #pragma once
 #include <cstdint>
 
@@ -21,7 +24,7 @@ void set_interrupt_vector(uint8_t vector, InterruptHandler handler);
 void disable_interrupts();
 void enable_interrupts();
 class InterruptGuard {
-public:
+  public:
     InterruptGuard() { disable_interrupts(); }
     ~InterruptGuard() { enable_interrupts(); }
     InterruptGuard(const InterruptGuard&) = delete;
@@ -30,7 +33,7 @@ public:
 
 // A device on the bus answers reads and writes of its port range (offsets from its base).
 class PortDevice {
-public:
+  public:
     virtual ~PortDevice() = default;
     virtual uint8_t port_read(uint16_t offset) = 0;
     virtual void port_write(uint16_t offset, uint8_t value) = 0;

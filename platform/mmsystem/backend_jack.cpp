@@ -1,0 +1,314 @@
+// JACK MIDI ports as devices: every JACK MIDI input port of another client is an output device,
+// every JACK MIDI output port an input device. One JACK client serves them all. The process
+// callback only moves bytes between lock-free rings and the port buffers; input is delivered
+// to the sinks by a plain thread that the process callback wakes.
+#include "mm_devices.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <semaphore.h>
+#include <time.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace mmsystem {
+namespace {
+
+constexpr const char* caption = "MMSYSTEM";
+constexpr size_t max_ports = 32;
+constexpr size_t ring_bytes = 1 << 16;
+constexpr size_t max_event = 4096;
+
+struct Slot {
+    std::atomic<bool> active{false};
+    jack_port_t* port = nullptr;
+    jack_ringbuffer_t* ring = nullptr;
+    std::mutex delivery; // input: held while delivering to sink
+    InputSink* sink = nullptr;
+};
+
+struct Jack {
+    std::mutex mutex; // client calls only
+    jack_client_t* client = nullptr;
+    std::atomic<bool> alive{false};
+    std::atomic<uint64_t> cycles{0};
+    std::array<Slot, max_ports> outputs;
+    std::array<Slot, max_ports> inputs;
+    sem_t wake;
+    std::thread delivery;
+    std::atomic<bool> stop{false};
+};
+
+Jack& jack() {
+    static Jack* j = [] {
+        auto* p = new Jack;
+        sem_init(&p->wake, 0, 0);
+        return p;
+    }();
+    return *j;
+}
+
+void jack_silence(const char*) {}
+
+// Real-time: no allocation, no locks.
+void drain_output(Slot& slot, jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(slot.port, frames);
+    jack_midi_clear_buffer(buffer);
+    uint8_t size_bytes[2];
+    while (jack_ringbuffer_read_space(slot.ring) >= 2) {
+        jack_ringbuffer_peek(slot.ring, reinterpret_cast<char*>(size_bytes), 2);
+        const size_t size = size_bytes[0] | size_t(size_bytes[1]) << 8;
+        if (jack_ringbuffer_read_space(slot.ring) < 2 + size) break;
+        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, size);
+        if (!event) break; // the port buffer is full: the rest goes next cycle
+        jack_ringbuffer_read_advance(slot.ring, 2);
+        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(event), size);
+    }
+}
+
+bool fill_input(Slot& slot, jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(slot.port, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+        if (event.size > 0xFFFF || jack_ringbuffer_write_space(slot.ring) < 2 + event.size)
+            continue; // no room: the event is lost, as on a flooded MIDI cable
+        const uint8_t size_bytes[2] = {uint8_t(event.size), uint8_t(event.size >> 8)};
+        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(size_bytes), 2);
+        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(event.buffer), event.size);
+        any = true;
+    }
+    return any;
+}
+
+int process(jack_nframes_t frames, void*) {
+    Jack& j = jack();
+    bool wake = false;
+    for (Slot& slot : j.outputs)
+        if (slot.active.load(std::memory_order_acquire)) drain_output(slot, frames);
+    for (Slot& slot : j.inputs)
+        if (slot.active.load(std::memory_order_acquire)) wake |= fill_input(slot, frames);
+    j.cycles.fetch_add(1, std::memory_order_release);
+    if (wake) sem_post(&j.wake);
+    return 0;
+}
+
+void shutdown(void*) {
+    jack().alive.store(false);
+}
+
+void deliver_inputs() {
+    Jack& j = jack();
+    std::array<uint8_t, max_event> event;
+    while (!j.stop.load()) {
+        timespec deadline;
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += 100000000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000;
+        }
+        sem_timedwait(&j.wake, &deadline);
+        for (Slot& slot : j.inputs) {
+            std::lock_guard lock(slot.delivery);
+            if (!slot.active.load() || !slot.sink) continue;
+            uint8_t size_bytes[2];
+            while (jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(size_bytes), 2) == 2) {
+                const size_t size = size_bytes[0] | size_t(size_bytes[1]) << 8;
+                const size_t kept = std::min(size, event.size());
+                jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(event.data()), kept);
+                if (size > kept) jack_ringbuffer_read_advance(slot.ring, size - kept);
+                const bool exclusive = event[0] == 0xF0 || event[0] < 0x80;
+                if (exclusive)
+                    slot.sink->long_message(event.data(), kept);
+                else
+                    slot.sink->short_message(event.data(), kept);
+            }
+        }
+    }
+}
+
+// Opens the client once; afterwards again only if the server went away.
+bool connect_client(std::string& why) {
+    Jack& j = jack();
+    if (j.client && j.alive.load()) return true;
+    if (j.client) {
+        jack_client_close(j.client);
+        j.client = nullptr;
+    }
+    jack_set_error_function(jack_silence);
+    jack_set_info_function(jack_silence);
+    jack_status_t status;
+    j.client = jack_client_open("virella", JackNoStartServer, &status);
+    if (!j.client) {
+        why = "no JACK server is running";
+        return false;
+    }
+    jack_set_process_callback(j.client, process, nullptr);
+    jack_on_shutdown(j.client, shutdown, nullptr);
+    if (jack_activate(j.client) != 0) {
+        jack_client_close(j.client);
+        j.client = nullptr;
+        why = "the JACK client cannot be activated";
+        return false;
+    }
+    j.alive.store(true);
+    if (!j.delivery.joinable()) j.delivery = std::thread(deliver_inputs);
+    return true;
+}
+
+// Waits until the process callback has surely stopped looking at a deactivated slot.
+void wait_two_cycles() {
+    Jack& j = jack();
+    const uint64_t start = j.cycles.load();
+    for (int i = 0; i < 200 && j.alive.load() && j.cycles.load() < start + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+Slot* open_slot(std::array<Slot, max_ports>& slots, const char* prefix, unsigned long flags,
+                std::string& message) {
+    Jack& j = jack();
+    std::string why;
+    if (!connect_client(why)) {
+        message = "JACK: " + why;
+        return nullptr;
+    }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Slot& slot = slots[i];
+        if (slot.port) continue;
+        const std::string name = prefix + std::to_string(i);
+        slot.port = jack_port_register(j.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        if (!slot.port) break;
+        slot.ring = jack_ringbuffer_create(ring_bytes);
+        jack_ringbuffer_mlock(slot.ring);
+        return &slot;
+    }
+    message = "JACK: no port could be registered";
+    return nullptr;
+}
+
+void close_slot(Slot& slot) {
+    slot.active.store(false, std::memory_order_release);
+    wait_two_cycles();
+    Jack& j = jack();
+    if (j.client && slot.port) jack_port_unregister(j.client, slot.port);
+    if (slot.ring) jack_ringbuffer_free(slot.ring);
+    slot.port = nullptr;
+    slot.ring = nullptr;
+}
+
+class JackOutput : public OutputDevice {
+  public:
+    explicit JackOutput(std::string target) : target_(std::move(target)) {}
+    std::string name() const override { return target_; }
+    bool open(std::string& message) override {
+        Jack& j = jack();
+        std::lock_guard lock(j.mutex);
+        slot_ = open_slot(j.outputs, "out_", JackPortIsOutput, message);
+        if (!slot_) return false;
+        slot_->active.store(true, std::memory_order_release);
+        if (jack_connect(j.client, jack_port_name(slot_->port), target_.c_str()) != 0) {
+            message = "JACK: cannot connect to \"" + target_ + "\"";
+            close_slot(*slot_);
+            slot_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+    void close() override {
+        Jack& j = jack();
+        std::lock_guard lock(j.mutex);
+        if (slot_) close_slot(*slot_);
+        slot_ = nullptr;
+    }
+    void send_short(const uint8_t* bytes, size_t count) override { write(bytes, count); }
+    bool send_long(OutputHandle&, MIDIHDR* header) override {
+        write(header->data, header->buffer_length);
+        return true;
+    }
+
+  private:
+    void write(const uint8_t* bytes, size_t count) {
+        std::lock_guard lock(write_mutex_); // one writer at a time into the ring
+        if (!slot_ || count == 0 || count > 0xFFFF) return;
+        if (jack_ringbuffer_write_space(slot_->ring) < 2 + count) return;
+        const uint8_t size_bytes[2] = {uint8_t(count), uint8_t(count >> 8)};
+        jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(size_bytes), 2);
+        jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(bytes), count);
+    }
+    std::string target_;
+    std::mutex write_mutex_;
+    Slot* slot_ = nullptr;
+};
+
+class JackInput : public InputDevice {
+  public:
+    explicit JackInput(std::string source) : source_(std::move(source)) {}
+    std::string name() const override { return source_; }
+    bool open(InputSink* sink, std::string& message) override {
+        Jack& j = jack();
+        std::lock_guard lock(j.mutex);
+        slot_ = open_slot(j.inputs, "in_", JackPortIsInput, message);
+        if (!slot_) return false;
+        {
+            std::lock_guard delivery(slot_->delivery);
+            slot_->sink = sink;
+        }
+        slot_->active.store(true, std::memory_order_release);
+        if (jack_connect(j.client, source_.c_str(), jack_port_name(slot_->port)) != 0) {
+            message = "JACK: cannot connect from \"" + source_ + "\"";
+            close_locked();
+            return false;
+        }
+        return true;
+    }
+    void close() override {
+        std::lock_guard lock(jack().mutex);
+        close_locked();
+    }
+
+  private:
+    void close_locked() {
+        if (!slot_) return;
+        close_slot(*slot_);
+        std::lock_guard delivery(slot_->delivery);
+        slot_->sink = nullptr;
+        slot_ = nullptr;
+    }
+    std::string source_;
+    Slot* slot_ = nullptr;
+};
+
+void add_ports(jack_client_t* client, unsigned long flags, std::vector<std::string>& out) {
+    const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    if (!names) return;
+    for (const char** n = names; *n; ++n) {
+        jack_port_t* port = jack_port_by_name(client, *n);
+        if (port && !jack_port_is_mine(client, port)) out.emplace_back(*n);
+    }
+    jack_free(names);
+}
+
+} // namespace
+
+void add_jack_devices(OutputList& outputs, InputList& inputs) {
+    Jack& j = jack();
+    std::lock_guard lock(j.mutex);
+    std::string why;
+    if (!connect_client(why)) {
+        message_box(caption, "JACK MIDI ports are not available: " + why + ".");
+        return;
+    }
+    std::vector<std::string> writable, readable;
+    add_ports(j.client, JackPortIsInput, writable);
+    add_ports(j.client, JackPortIsOutput, readable);
+    for (const std::string& name : writable) outputs.push_back(std::make_shared<JackOutput>(name));
+    for (const std::string& name : readable) inputs.push_back(std::make_shared<JackInput>(name));
+}
+
+} // namespace mmsystem

@@ -1,0 +1,278 @@
+#include "platform/machine.h"
+
+#include "ini_text.h"
+#include "platform/profile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace platform {
+namespace {
+
+constexpr int max_interfaces = 16;
+constexpr int value_size = 512;
+const char* const known_keys[] = {"Model", "Base",    "IRQ",  "Ports",    "Output",
+                                  "Input", "Answers", "Busy", "Revision", "Caps"};
+
+// Sends every byte to each wire it holds; built before any traffic and fixed after.
+class Fanout : public MidiWire {
+  public:
+    void add(MidiWire* wire) { wires_.push_back(wire); }
+    void byte_out(uint8_t port, uint8_t byte, uint64_t time_ns) override {
+        for (MidiWire* w : wires_) w->byte_out(port, byte, time_ns);
+    }
+
+  private:
+    std::vector<MidiWire*> wires_;
+};
+
+std::optional<unsigned long> parse_number(const std::string& text, int base) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, base);
+    if (*end != 0 || text[0] == '-' || text[0] == '+' || text[0] == ' ') return std::nullopt;
+    return v;
+}
+
+bool starts_with_nocase(const std::string& s, const char* prefix, std::string& rest) {
+    const std::string p = prefix;
+    if (s.size() < p.size() || !detail::equal_nocase(s.substr(0, p.size()), p)) return false;
+    rest = s.substr(p.size());
+    return true;
+}
+
+std::vector<std::string> section_names(const std::string& path) {
+    std::vector<char> buffer(8192);
+    get_profile_string(nullptr, nullptr, "", buffer.data(), int(buffer.size()), path.c_str());
+    std::vector<std::string> names;
+    for (const char* s = buffer.data(); *s; s += std::strlen(s) + 1) names.emplace_back(s);
+    return names;
+}
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// One section's entries, read and checked.
+struct Entry {
+    std::string name;
+    Mpu401Config config;
+    std::string output = "none";
+    std::string input = "none";
+};
+
+class Reader {
+  public:
+    Reader(const std::string& path, std::vector<std::string>& errors)
+        : path_(path), errors_(errors) {}
+
+    std::optional<Entry> read(const std::string& section) {
+        section_ = section;
+        ok_ = true;
+        check_keys();
+        Entry e;
+        e.name = section;
+        const std::string model = get("Model", "MPU401");
+        const bool multi = detail::equal_nocase(model, "MPU401-MultiPort");
+        if (!multi && !detail::equal_nocase(model, "MPU401"))
+            fail("Model \"" + model + "\" is not MPU401 or MPU401-MultiPort");
+        const auto base = number("Base", "330", 16, 0xFFFE, "a hexadecimal port address");
+        const auto irq = number("IRQ", "9", 10, 15, "an IRQ number");
+        if (irq && (*irq < 2 || *irq == 8))
+            fail("IRQ " + std::to_string(*irq) + " is not free (2..7 or 9..15)");
+        const auto ports = number("Ports", multi ? "4" : "1", 10, 8, "a port count");
+        if (ports && (*ports < 1 || (!multi && *ports != 1)))
+            fail(multi ? "Ports must be 1..8" : "Ports must be 1 for a plain MPU401");
+        const auto caps = number("Caps", "0", 16, 0x07, "a capability mask 0..7");
+        if (base && irq && ports && caps) {
+            e.config = multi ? Mpu401Config::multi_port(int(*ports), uint16_t(*base), uint8_t(*irq),
+                                                        uint8_t(*caps))
+                             : Mpu401Config::plain(uint16_t(*base), uint8_t(*irq));
+        }
+        if (const auto rev = number("Revision", nullptr, 16, 0xFF, "a hexadecimal byte"))
+            e.config.revision = uint8_t(*rev);
+        if (const auto a = number("Answers", "1", 10, 1, "0 or 1")) e.config.answers = *a;
+        if (const auto b = number("Busy", "0", 10, 1, "0 or 1")) e.config.always_busy = *b;
+        e.output = get("Output", "none");
+        e.input = get("Input", "none");
+        std::string rest;
+        if (!detail::equal_nocase(e.output, "none") && !detail::equal_nocase(e.output, "capture") &&
+            !detail::equal_nocase(e.output, "loopback") &&
+            !(starts_with_nocase(e.output, "capture:", rest) && !rest.empty()) &&
+            !(starts_with_nocase(e.output, "loopback:", rest) && !rest.empty()))
+            fail("Output \"" + e.output + "\" is not none, capture[:file] or loopback[:section]");
+        if (!detail::equal_nocase(e.input, "none") &&
+            !(starts_with_nocase(e.input, "loopback:", rest) && !rest.empty()))
+            fail("Input \"" + e.input + "\" is not none or loopback:<section>");
+        return ok_ ? std::optional<Entry>(e) : std::nullopt;
+    }
+
+    void fail(const std::string& why) {
+        errors_.push_back(path_ + " [" + section_ + "]: " + why);
+        ok_ = false;
+    }
+    void set_section(const std::string& s) { section_ = s; }
+
+  private:
+    std::string get(const char* key, const char* def) {
+        char buffer[value_size];
+        get_profile_string(section_.c_str(), key, def, buffer, value_size, path_.c_str());
+        return buffer;
+    }
+    bool has(const char* key) {
+        char buffer[2];
+        return get_profile_string(section_.c_str(), key, "", buffer, 2, path_.c_str()) > 0;
+    }
+    std::optional<unsigned long> number(const char* key, const char* def, int base,
+                                        unsigned long max, const char* what) {
+        if (!def && !has(key)) return std::nullopt;
+        const std::string text = get(key, def ? def : "");
+        const auto v = parse_number(text, base);
+        if (!v || *v > max) {
+            fail(std::string(key) + " \"" + text + "\" is not " + what);
+            return std::nullopt;
+        }
+        return v;
+    }
+    void check_keys() {
+        char buffer[4096];
+        get_profile_string(section_.c_str(), nullptr, "", buffer, sizeof buffer, path_.c_str());
+        for (const char* k = buffer; *k; k += std::string_view(k).size() + 1) {
+            bool known = false;
+            for (const char* n : known_keys) known = known || detail::equal_nocase(k, n);
+            if (!known) fail(std::string("unknown key \"") + k + "\"");
+        }
+    }
+
+    std::string path_;
+    std::vector<std::string>& errors_;
+    std::string section_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+struct Machine::Interface {
+    std::string name;
+    std::string input;
+    std::string output;
+    Fanout wire;
+    std::unique_ptr<Capture> capture;
+    std::unique_ptr<Mpu401Model> model;
+};
+
+std::string default_machine_path() {
+    const char* env = std::getenv("VIRELLA_MACHINE");
+    if (env && *env) return env;
+    return windows_directory() + "/machine.ini";
+}
+
+Machine::Machine() = default;
+
+Machine::~Machine() {
+    clear();
+}
+
+void Machine::clear() {
+    // Off the bus first, so that no driver drives a model into a wire that is going away.
+    for (const auto& i : interfaces_) detach_device(i->model.get());
+    interfaces_.clear();
+    loopbacks_.clear();
+}
+
+std::vector<std::string> Machine::load(const std::string& path) {
+    clear();
+    std::vector<std::string> errors;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        errors.push_back(path + ": no machine description");
+        return errors;
+    }
+    Reader reader(path, errors);
+    const std::vector<std::string> sections = section_names(path);
+    for (int n = 0; n < max_interfaces; ++n) {
+        const std::string section = "Interface" + std::to_string(n);
+        if (std::none_of(sections.begin(), sections.end(),
+                         [&](const std::string& s) { return detail::equal_nocase(s, section); }))
+            continue;
+        std::optional<Entry> e = reader.read(section);
+        if (!e) continue;
+        auto i = std::make_unique<Interface>();
+        i->name = e->name;
+        i->output = e->output;
+        i->input = e->input;
+        std::string file;
+        if (detail::equal_nocase(e->output, "capture")) {
+            i->capture = std::make_unique<Capture>();
+        } else if (starts_with_nocase(e->output, "capture:", file) && !file.empty()) {
+            if (file[0] != '/') file = directory_of(path) + "/" + file;
+            i->capture = std::make_unique<Capture>(file);
+            if (!i->capture->streaming()) {
+                reader.fail("cannot write the capture file " + file);
+                continue;
+            }
+        }
+        if (i->capture) i->wire.add(i->capture.get());
+        i->model = std::make_unique<Mpu401Model>(e->config, &i->wire);
+        if (!i->model->attached()) {
+            char range[32];
+            std::snprintf(range, sizeof range, "%X..%X", e->config.base, e->config.base + 1);
+            reader.fail(std::string("ports ") + range + " are taken by another device");
+            continue;
+        }
+        interfaces_.push_back(std::move(i));
+    }
+    // Cables between interfaces, once every interface exists.
+    for (const auto& i : interfaces_) {
+        reader.set_section(i->name);
+        std::string target;
+        if (detail::equal_nocase(i->output, "loopback")) {
+            loopbacks_.push_back(std::make_unique<Loopback>(*i->model));
+            i->wire.add(loopbacks_.back().get());
+        } else if (starts_with_nocase(i->output, "loopback:", target)) {
+            if (Mpu401Model* to = model(target)) {
+                loopbacks_.push_back(std::make_unique<Loopback>(*to));
+                i->wire.add(loopbacks_.back().get());
+            } else {
+                reader.fail("Output loops back to \"" + target + "\", which is not built");
+            }
+        }
+        if (starts_with_nocase(i->input, "loopback:", target)) {
+            Interface* from = nullptr;
+            for (const auto& j : interfaces_)
+                if (detail::equal_nocase(j->name, target)) from = j.get();
+            if (from) {
+                loopbacks_.push_back(std::make_unique<Loopback>(*i->model));
+                from->wire.add(loopbacks_.back().get());
+            } else {
+                reader.fail("Input comes from \"" + target + "\", which is not built");
+            }
+        }
+    }
+    return errors;
+}
+
+Mpu401Model* Machine::model(const std::string& name) const {
+    for (const auto& i : interfaces_)
+        if (detail::equal_nocase(i->name, name)) return i->model.get();
+    return nullptr;
+}
+
+Capture* Machine::capture(const std::string& name) const {
+    for (const auto& i : interfaces_)
+        if (detail::equal_nocase(i->name, name)) return i->capture.get();
+    return nullptr;
+}
+
+std::vector<std::string> Machine::names() const {
+    std::vector<std::string> out;
+    for (const auto& i : interfaces_) out.push_back(i->name);
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#include "machine_fixture.h"
+#include "platform/pit.h"
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::vector<uint64_t> irq0_times;
+
+void timer_handler() {
+    irq0_times.push_back(now_ns());
+    outp(0x20, 0x20);
+}
+
+void program_channel0(uint16_t count) {
+    outp(0x43, 0x36);
+    outp(0x40, uint8_t(count));
+    outp(0x40, uint8_t(count >> 8));
+}
+
+class PitTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        irq0_times.clear();
+    }
+};
+
+TEST_F(PitTest, NothingTicksUntilChannel0IsProgrammed) {
+    EXPECT_FALSE(test_clock::step());
+    EXPECT_EQ(pit_channel0_count(), 0u);
+    EXPECT_EQ(pit_channel0_period_ns(), 54925401u); // 65536 / 1193182 s
+}
+
+TEST_F(PitTest, CountGivesThePeriodAndEachStepIsOneInterrupt) {
+    set_interrupt_vector(0x08, timer_handler);
+    outp(0x43, 0x36);
+    outp(0x40, 0xF6);                 // 7158 = 6 ms at 1193 counts per ms
+    EXPECT_FALSE(test_clock::step()); // the count takes effect with its high byte
+    outp(0x40, 0x1B);
+    EXPECT_EQ(pit_channel0_count(), 7158u);
+    const uint64_t period = 5999085; // 7158 / 1193182 s, to the nearest ns
+    EXPECT_EQ(pit_channel0_period_ns(), period);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(test_clock::step());
+    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{period, 2 * period, 3 * period}));
+    EXPECT_EQ(ms_counter(), 17u);
+}
+
+TEST_F(PitTest, ReprogrammingRestartsTheCycle) {
+    set_interrupt_vector(0x08, timer_handler);
+    program_channel0(7158);
+    test_clock::advance_ms(2);
+    program_channel0(1193); // about 1 ms, counted from now
+    test_clock::step();
+    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{2000000 + 999847}));
+}
+
+TEST_F(PitTest, RestoredCountKeepsTheBiosClock) {
+    program_channel0(1193);
+    program_channel0(0); // 65536: the BIOS rate, 18.2 Hz
+    test_clock::advance_ns(1000000000);
+    EXPECT_EQ(bios_tick_count(), 18u);
+}
+
+TEST_F(PitTest, LatchedCountFollowsTime) {
+    program_channel0(1000);
+    test_clock::advance_ns(83810); // 100 input clocks
+    outp(0x43, 0x00);              // latch channel 0
+    const uint8_t low = inp(0x40);
+    const uint8_t high = inp(0x40);
+    EXPECT_EQ(low | (high << 8), 900);
+}
+
+TEST_F(PitTest, Channel2AndPort61DriveTheSpeaker) {
+    outp(0x43, 0xB6);
+    outp(0x42, 0x98); // 2712: 440 Hz from 1193280 / 440
+    outp(0x42, 0x0A);
+    EXPECT_FALSE(speaker_state().on);
+    outp(0x61, uint8_t(inp(0x61) | 0x03));
+    SpeakerState s = speaker_state();
+    EXPECT_TRUE(s.on);
+    EXPECT_EQ(s.divisor, 2712);
+    EXPECT_EQ(s.frequency_hz(), 439u);
+    outp(0x61, uint8_t(inp(0x61) & ~0x01)); // one gate bit alone is silent
+    EXPECT_FALSE(speaker_state().on);
+    EXPECT_FALSE(test_clock::step()); // channel 2 raises no interrupt
+}
+
+} // namespace
