@@ -1,0 +1,86 @@
+// Key maps and program maps: their defaults and their files "MIDIPLX.KMD" and "MIDIPLX.PMD".
+#include "state.h"
+
+#include "platform/profile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace midiplx {
+
+namespace {
+
+// The map files live beside the tools that write them (the configuration directory); a file in
+// the current directory is used when there is none there.
+std::FILE* open_map_file(const char* name) {
+    std::string path = platform::windows_directory() + "/" + name;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) return f;
+    return std::fopen(name, "rb");
+}
+
+bool read_exact(std::FILE* f, void* buffer, size_t n) {
+    return std::fread(buffer, 1, n, f) == n;
+}
+
+} // namespace
+
+void ManagerState::clear_assignments() {
+    std::memset(key_assign, MIDIPLX_MAP_NONE, sizeof key_assign);
+    std::memset(prog_assign, MIDIPLX_MAP_NONE, sizeof prog_assign);
+}
+
+void ManagerState::default_key_maps() {
+    for (auto& map : key_maps)
+        for (int k = 0; k < 128; ++k) map[k] = KeyMapEntry{uint8_t(k), 255, 255};
+}
+
+void ManagerState::default_prog_maps() {
+    for (auto& map : prog_maps)
+        for (int p = 0; p < 128; ++p) map[p] = uint8_t(p);
+}
+
+int16_t ManagerState::load_key_map_file() {
+    std::FILE* f = open_map_file("MIDIPLX.KMD");
+    if (!f) {
+        default_key_maps();
+        return 0;
+    }
+    uint8_t header[MAPFILE_HEADER_SIZE];
+    bool ok = read_exact(f, header, sizeof header);
+    for (int m = 0; ok && m < MIDIPLX_MAP_COUNT; ++m) {
+        char name[MAPFILE_NAME_SIZE];
+        ok = read_exact(f, name, sizeof name);
+        for (int k = 0; ok && k < 128; ++k) {
+            char key_name[KEYMAP_KEY_NAME_SIZE];
+            uint8_t v[3];
+            ok = read_exact(f, key_name, sizeof key_name) && read_exact(f, v, sizeof v);
+            if (ok) key_maps[m][k] = KeyMapEntry{v[0], v[1], v[2]};
+        }
+    }
+    std::fclose(f);
+    return ok ? 1 : 0;
+}
+
+int16_t ManagerState::load_prog_map_file() {
+    std::FILE* f = open_map_file("MIDIPLX.PMD");
+    if (!f) {
+        default_prog_maps();
+        return 0;
+    }
+    uint8_t header[MAPFILE_HEADER_SIZE];
+    bool ok = read_exact(f, header, sizeof header);
+    for (int m = 0; ok && m < MIDIPLX_MAP_COUNT; ++m) {
+        char name[MAPFILE_NAME_SIZE];
+        ok = read_exact(f, name, sizeof name);
+        for (int p = 0; ok && p < 128; ++p) {
+            char program_name[PROGMAP_PROGRAM_NAME_SIZE];
+            uint8_t v;
+            ok = read_exact(f, program_name, sizeof program_name) && read_exact(f, &v, 1);
+            if (ok) prog_maps[m][p] = v;
+        }
+    }
+    std::fclose(f);
+    return ok ? 1 : 0;
+}
+
+} // namespace midiplx

@@ -1,0 +1,246 @@
+// Start-up and shut-down: the thru ring, the port drivers named in "MIDIPlx.Ports", the
+// start-up settings and the timer.
+#include "state.h"
+
+#include "platform/profile.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace midiplx {
+
+namespace {
+
+constexpr const char* settings_file = "MPlxDemo.INI";
+constexpr const char* setup_caption = "MIDI Plexor Setup Error";
+
+struct DriverParams {
+    int16_t p1 = 0;
+    uint16_t p2 = 0, p3 = 0;
+};
+
+std::vector<std::string> split_tokens(const std::string& s) {
+    std::vector<std::string> tokens;
+    std::string cur;
+    for (char ch : s) {
+        if (ch == ',' || ch == ' ') {
+            if (!cur.empty()) tokens.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) tokens.push_back(cur);
+    return tokens;
+}
+
+int16_t read_decimal(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    uint32_t v = 0;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+        v = (v * 10 + uint32_t(t[i] - '0')) & 0xFFFF;
+    return int16_t(negative ? -int32_t(v) : int32_t(v));
+}
+
+uint16_t read_hex(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && !std::isxdigit(static_cast<unsigned char>(t[i]))) ++i;
+    uint32_t v = 0;
+    for (; i < t.size() && std::isxdigit(static_cast<unsigned char>(t[i])); ++i) {
+        char c = char(std::tolower(static_cast<unsigned char>(t[i])));
+        v = ((v << 4) | uint32_t(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xFFFF;
+    }
+    return uint16_t(v);
+}
+
+DriverParams parse_params(const std::string& s) {
+    std::vector<std::string> t = split_tokens(s);
+    DriverParams p;
+    if (t.size() > 0) p.p1 = read_decimal(t[0]);
+    if (t.size() > 1) p.p2 = read_hex(t[1]);
+    if (t.size() > 2) p.p3 = read_hex(t[2]);
+    return p;
+}
+
+// The key names of a section as a list (the profile's double-NUL-terminated form).
+std::vector<std::string> key_list(const char* buffer) {
+    std::vector<std::string> keys;
+    for (const char* p = buffer; *p; p += std::strlen(p) + 1) keys.emplace_back(p);
+    return keys;
+}
+
+template <class T> T entry(platform::ModuleHandle m, const char* name) {
+    return reinterpret_cast<T>(platform::module_symbol(m, name));
+}
+
+} // namespace
+
+bool ManagerState::driver_installed(int16_t slot) const {
+    return slot >= 0 && slot < MIDIPLX_MAX_DRIVERS && drivers[slot].record.installed != 0;
+}
+
+bool ManagerState::out_port_usable(int port) const {
+    return port >= 0 && port < out_count && driver_installed(out_ports[port].slot);
+}
+
+bool ManagerState::load_driver(const std::string& file, const std::string& params, int slot) {
+    if (params.empty()) return false;
+    DriverParams p = parse_params(params);
+    platform::ModuleHandle module = platform::load_module(file);
+    if (!module) return false;
+    DriverSlot& d = drivers[slot];
+    d = DriverSlot{};
+    d.file = file;
+    PORTDRIVER& r = d.record;
+    r.library = module;
+    r.InstallMIDIPort = entry<InstallMIDIPortProc>(module, "InstallMIDIPort");
+    r.RemoveMIDIPort = entry<RemoveMIDIPortProc>(module, "RemoveMIDIPort");
+    r.SendPortByte = entry<SendPortByteProc>(module, "SendPortByte");
+    r.StripeTape = entry<StripeTapeProc>(module, "StripeTape");
+    r.SetSync = entry<SetSyncProc>(module, "SetSync");
+    r.SetInCallBack = entry<SetInCallBackProc>(module, "SetInCallBack");
+    r.ActivateIn = entry<ActivateInProc>(module, "ActivateIn");
+    // A driver that cannot be installed or cannot send is no driver.
+    if (!r.InstallMIDIPort || !r.SendPortByte) {
+        platform::free_module(module);
+        d = DriverSlot{};
+        return false;
+    }
+    int16_t installed = r.InstallMIDIPort(p.p1, p.p2, p.p3, &r);
+    if (!installed) {
+        platform::free_module(module);
+        d = DriverSlot{};
+        return false;
+    }
+    r.installed = installed;
+    r.port_name[PORTDRIVER_NAME_SIZE - 1] = 0;
+    if (!r.port_name[0]) r.GetTruePortName = entry<GetTruePortNameProc>(module, "GetTruePortName");
+    for (int16_t i = 0; i < r.in_port_count && in_count < MIDIPLX_MAX_PORTS; ++i) {
+        in_ports[in_count] = PortRef{int16_t(slot), i};
+        if (r.SetInCallBack) r.SetInCallBack(&midiplx_store_in_bytes, int16_t(in_count), i);
+        ++in_count;
+    }
+    for (int16_t i = 0; i < r.out_port_count && out_count < MIDIPLX_MAX_PORTS; ++i)
+        out_ports[out_count++] = PortRef{int16_t(slot), i};
+    return true;
+}
+
+void ManagerState::apply_startup_settings() {
+    ff_multiplier = 2;
+    count_in_length = 0;
+    sync_mode = sync_port = 0;
+    frame_rate = preroll = 0;
+    std::memset(offset, 0, sizeof offset);
+    metro_device = 1;
+    thru_on = 1;
+    count_in = metronome = accent = mtc_thru = follow_start_stop = send_clock = 0;
+    for (int i = 0; i < in_count; ++i) in_settings[i] = InPortSettings{0x00FF, 255, 0, 1};
+    if (load_key_map_file())
+        for (int p = 0; p < out_count; ++p) std::memset(key_assign[p], MIDIPLX_MAP_NONE, 16);
+    if (load_prog_map_file())
+        for (int p = 0; p < out_count; ++p) std::memset(prog_assign[p], MIDIPLX_MAP_NONE, 16);
+}
+
+bool ManagerState::start_up(uint16_t owner) {
+    if (!claim_active(this)) return false; // another manager of this process is started
+    starting = true;
+    Presenter& ui = host.presenter();
+    std::memset(hanging, 0, sizeof hanging);
+    clear_assignments();
+    reset_input_ports();
+    thru_block.assign(RINGBUF_BLOCK_SIZE(MIDIPLX_THRU_RING_SIZE), 0);
+    thru.ring = reinterpret_cast<RINGBUF*>(thru_block.data());
+    thru.ring->size = MIDIPLX_THRU_RING_SIZE;
+    thru.capacity = MIDIPLX_THRU_RING_SIZE;
+
+    char keys[512];
+    platform::get_profile_string("MIDIPlx.Ports", nullptr, "NONE", keys, sizeof keys,
+                                 settings_file);
+    unlocked([&] {
+        ui.create_dialog(owner);
+        ui.set_item_text(hello_stage, "Setting up Ports");
+        ui.enable_owner(owner, false);
+    });
+    dialog_owner = owner;
+    dialog_open = true;
+    auto finish_dialog = [&] {
+        dialog_open = false;
+        unlocked([&] {
+            ui.enable_owner(owner, true);
+            ui.close_dialog();
+        });
+    };
+
+    if (std::strcmp(keys, "NONE") == 0) {
+        int answer = unlocked([&] {
+            return ui.ask("You need to run PXPORTS\nto setup your MIDI Interface.\nIf you "
+                          "continue MIDI I/O won't work.",
+                          setup_caption, mb_okcancel | mb_icon_question);
+        });
+        if (answer == id_cancel) {
+            finish_dialog();
+            thru_block.clear();
+            thru = RingView{};
+            starting = false;
+            release_active(this);
+            return false;
+        }
+    } else {
+        std::vector<std::string> files = key_list(keys);
+        int slot = 0;
+        for (const std::string& file : files) {
+            if (slot >= MIDIPLX_MAX_DRIVERS) break;
+            char value[80];
+            platform::get_profile_string("MIDIPlx.Ports", file.c_str(), "NONE", value, sizeof value,
+                                         settings_file);
+            unlocked([&] { ui.set_item_text(hello_detail, file); });
+            std::string params = value;
+            if (!load_driver(file, params, slot)) {
+                std::string text =
+                    "Couldn't Setup Port Driver " + file + " with parameters " + params;
+                unlocked(
+                    [&] { ui.message_box(text, setup_caption, mb_system_modal | mb_icon_error); });
+            }
+            ++slot;
+        }
+    }
+
+    unlocked([&] {
+        ui.set_item_text(hello_stage, "Loading:");
+        ui.set_item_text(hello_detail, "Setup Information");
+    });
+    apply_startup_settings();
+    if (!install_timer(6, 1)) {
+        unlocked([&] {
+            ui.message_box("Couldn't Set up the Timer!", setup_caption,
+                           mb_system_modal | mb_icon_error);
+        });
+    }
+    for (int16_t port = 0; port < MIDIPLX_MAX_PORTS; ++port)
+        activate_input(port, in_settings[port].active);
+    finish_dialog();
+    starting = false;
+    return true;
+}
+
+void ManagerState::shut_down() {
+    remove_timer();
+    for (DriverSlot& d : drivers) {
+        if (!d.record.installed) continue;
+        if (d.record.RemoveMIDIPort) d.record.RemoveMIDIPort();
+        d.record.installed = 0;
+        if (d.record.library) platform::free_module(d.record.library);
+        d = DriverSlot{};
+    }
+    in_count = out_count = 0;
+    thru_block.clear();
+    thru = RingView{};
+    initialised_ = false;
+    release_active(this);
+}
+
+} // namespace midiplx

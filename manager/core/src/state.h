@@ -1,0 +1,290 @@
+// The manager's state and its unlocked implementation. Everything here runs with the machine's
+// interrupt lock held (the Manager facade and the interrupt entry points take it).
+#pragma once
+#include "midiplx/core.h"
+
+#include "drivers/portdriver.h"
+#include "platform/module.h"
+#include "platform/portbus.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace midiplx {
+
+// A client's ring as the core sees it: the address and how many data bytes the block holds, so
+// that no index read from the header can reach outside the block.
+struct RingView {
+    RINGBUF* ring = nullptr;
+    uint32_t capacity = 0;
+};
+
+RingView make_ring_view(RingBlock block);
+
+// A consistent reading of a ring's header, checked against the block: ok is false for a ring
+// whose size is 0 or larger than the block, or whose write index is not below its size. A read
+// index at or beyond the size is left to the caller (the output rule resets it to 0).
+struct RingSnap {
+    uint8_t* data = nullptr;
+    uint16_t size = 0;
+    uint16_t write = 0;
+    uint16_t read = 0;
+    bool ok = false;
+};
+RingSnap snapshot(const RingView& view);
+
+struct Client {
+    int16_t handle = -1;
+    uint16_t window = 0;
+    uint16_t instance = 0;
+    uint8_t flags = 0;
+    uint8_t status = 0; // bit 0: PXM_TIME posted, not yet acknowledged
+    RingView in;
+    RingView out;
+    bool open() const { return handle != -1; }
+    bool timed() const { return (flags & (CF_TICKTIME | CF_MSECTIME)) != 0; }
+};
+
+struct DriverSlot {
+    PORTDRIVER record{};
+    std::string file;
+};
+
+struct PortRef {
+    int16_t slot = 0;
+    int16_t port = 0; // the driver's own number
+};
+
+struct InPortSettings {
+    uint16_t filter = 0x00FF;
+    uint8_t channel = 255;
+    int8_t thru = -1;
+    int16_t active = 1;
+};
+
+enum class Take { nothing, sent, end, failed };
+
+// The timer the manager runs on: the emulated interval timer hooked at vector 8, or the
+// multimedia timer bound by name from "mmsystem.so".
+struct MmTimerApi {
+    platform::ModuleHandle module = nullptr;
+    void* getdevcaps = nullptr;
+    uint32_t (*begin_period)(uint32_t) = nullptr;
+    uint32_t (*end_period)(uint32_t) = nullptr;
+    uint32_t (*set_event)(uint32_t, uint32_t,
+                          void (*)(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t), uintptr_t,
+                          uint32_t) = nullptr;
+    uint32_t (*kill_event)(uint32_t) = nullptr;
+    bool usable() const { return begin_period && end_period && set_event && kill_event; }
+};
+
+class ManagerState {
+  public:
+    explicit ManagerState(Host& host);
+    ~ManagerState();
+
+    Host& host;
+
+    // --- frame (frame.cpp) ---
+    int16_t open_midi(uint16_t instance, uint16_t window, int16_t flags, RingBlock in,
+                      RingBlock out);
+    void close_midi(int16_t handle);
+    void set_setup_window(uint16_t window);
+    int32_t info(int16_t selector);
+    void set_flag(int16_t selector, uint16_t value);
+    int16_t port_name(char* buffer, int16_t port, int16_t input);
+    int16_t dialog_proc(uint16_t message);
+    void exit_library();
+    Client* client(int16_t handle);
+    int open_timed_clients() const;
+    // Posts to every open client with a window whose flags share a bit with mask, then to the
+    // setup window.
+    void broadcast(uint8_t mask, uint16_t msg, uint16_t wparam, int64_t lparam);
+    void post_setup(uint16_t msg, uint16_t wparam, int64_t lparam);
+    void post_status(uint16_t code, int64_t value);
+    void set_sync_mode(uint16_t mode);
+    void stripe();
+
+    // --- start-up and drivers (startup.cpp) ---
+    bool start_up(uint16_t owner);
+    void shut_down();
+    bool load_driver(const std::string& file, const std::string& params, int slot);
+    void apply_startup_settings();
+    bool driver_installed(int16_t slot) const;
+    bool out_port_usable(int port) const;
+
+    // --- timer (timer.cpp) ---
+    void bind_multimedia_timer();
+    void free_multimedia_timer();
+    int16_t install_timer(int16_t period, uint16_t dialog);
+    void remove_timer();
+    void system_timer_interrupt();
+
+    // --- clock (clock.cpp) ---
+    void tick();
+    void status_section();
+    int16_t start_clock(int16_t from_zero);
+    bool prepare(bool from_zero);
+    int16_t stop_clock();
+    int16_t set_bpm(int16_t bpm);
+    int16_t set_beats(int16_t beats);
+    int16_t fast_forward();
+    int16_t normal_forward();
+    int16_t rewind();
+    void clock_ack(int16_t handle);
+    void set_ms_step() { ms_step = uint32_t(timer_period) * multiplier; }
+    void send_to_ports_byte(uint8_t byte);
+    void send_to_ports_message(const uint8_t* bytes, int16_t length);
+
+    // --- tempo map and positions (position.cpp) ---
+    int16_t set_tempo_map(int16_t handle, RingBlock buffer);
+    void apply_due_tempo_entries();
+    uint32_t set_tick_position(uint32_t target);
+    uint32_t set_ms_position(uint32_t target);
+    void empty_timed_output_rings();
+    void finish_position(uint32_t ticks);
+
+    // --- metronome (metronome.cpp) ---
+    void metronome_step();
+    void click(bool on, bool accented);
+
+    // --- output (output.cpp) ---
+    void send_byte(int16_t byte, int16_t port);
+    int16_t send_message(int16_t length, const uint8_t* bytes, int16_t port);
+    Take take_record(RingView& view, uint8_t flags);
+    void output_loop();
+    void release_hanging_notes();
+    void reset_controllers();
+    int16_t store_out(int16_t handle, const uint8_t* message, int16_t port, size_t length);
+    int16_t out_buffer_status(int16_t handle);
+
+    // --- maps (maps.cpp) ---
+    void default_key_maps();
+    void default_prog_maps();
+    int16_t load_key_map_file();
+    int16_t load_prog_map_file();
+    void clear_assignments();
+
+    // --- input exports (input.cpp) ---
+    int16_t in_buffer_status(int16_t handle);
+    void store_in_byte(int16_t byte, int16_t port);
+    void set_thru(int16_t on);
+    int16_t in_message_length(int16_t handle);
+    int16_t in_message(int16_t handle, uint8_t* buffer, int16_t size);
+    void set_in_filters(int16_t port, uint16_t bits);
+    void set_in_channel(int16_t port, int16_t channel);
+    int16_t get_in_filters(int16_t port);
+    int16_t get_in_channel(int16_t port);
+    int16_t activate_input(int16_t port, int16_t on);
+    int16_t input_active(int16_t port);
+    int16_t set_in_thru(int16_t in_port, int16_t out_port);
+    int16_t get_in_thru(int16_t in_port);
+    void reset_input_ports();
+
+    // --- frame state ---
+    std::array<Client, MIDIPLX_MAX_CLIENTS> clients{};
+    int client_count = 0;
+    int timed_count = 0;
+    uint16_t setup_window = 0;
+    bool initialised_ = false;
+    bool starting = false;
+    uint16_t dialog_owner = 0;
+    bool dialog_open = false;
+
+    std::array<DriverSlot, MIDIPLX_MAX_DRIVERS> drivers{};
+    std::array<PortRef, MIDIPLX_MAX_PORTS> in_ports{};
+    std::array<PortRef, MIDIPLX_MAX_PORTS> out_ports{};
+    int in_count = 0;
+    int out_count = 0;
+    std::array<InPortSettings, MIDIPLX_MAX_PORTS> in_settings{};
+
+    std::vector<uint8_t> thru_block; // the thru ring: header + 4096 + 1 bytes
+    RingView thru;
+
+    // --- settings ---
+    uint16_t sync_mode = 0, sync_port = 0;
+    int16_t thru_on = 1;
+    int16_t metronome = 0, send_clock = 0, follow_start_stop = 0;
+    uint16_t metro_channel = 9, metro_note = 37, metro_velocity = 80;
+    uint16_t accent_note = 37, accent_velocity = 127;
+    int16_t accent = 0, mtc_thru = 0;
+    uint16_t frame_rate = 0, preroll = 0;
+    uint8_t offset[4] = {0, 0, 0, 0};
+    uint16_t metro_port = 0;
+    int16_t count_in = 0;
+    uint16_t count_in_length = 0;
+    uint16_t metro_length = 20;
+    uint32_t ff_multiplier = 2;
+    uint16_t ticks_per_beat = 480;
+    int16_t metro_device = 1;
+    int16_t last_error = 0;
+    int16_t reset_on_stop = 0;
+    uint32_t lookahead_qf = 120;
+
+    // --- clock ---
+    uint16_t timer_period = 1;
+    uint32_t ms_step = 1;
+    uint32_t clock = 0, song_ms = 0, song_ticks = 0;
+    uint32_t tick_base = 0, ms_base = 0;
+    float ms_per_beat = 500.0f;
+    uint16_t bpm = 120, beats_per_bar = 4;
+    bool running = false;
+    uint32_t multiplier = 1;
+    uint32_t start_delay = 1000;
+    uint32_t next_status_time = 0;
+    uint32_t next_clock_tick = 0;
+    uint32_t start_ticks = 0, start_ms = 0;
+    bool counting_in = false;
+    uint16_t count_in_beat = 0;
+    uint32_t next_beat = 0, click_off_time = 20;
+    uint16_t beat_counter = 0;
+    int16_t tempo_owner = 0;
+    RingView tempo;
+    bool external_start_pending = false;
+    bool in_status = false, in_output = false;
+
+    // --- timer ---
+    bool timer_installed = false;
+    bool use_multimedia = false;
+    MmTimerApi mm;
+    uint32_t mm_event = 0;
+    bool hooked = false;
+    platform::InterruptHandler saved_int8 = nullptr;
+    uint8_t chain_reload = 54, chain_count = 54;
+
+    // --- output ---
+    uint8_t hanging[MIDIPLX_MAX_PORTS][16][128] = {};
+
+    // --- maps ---
+    uint8_t key_assign[MIDIPLX_MAX_PORTS][16];
+    uint8_t prog_assign[MIDIPLX_MAX_PORTS][16];
+    KeyMapEntry key_maps[MIDIPLX_MAP_COUNT][128];
+    uint8_t prog_maps[MIDIPLX_MAP_COUNT][128];
+};
+
+// Runs f with the interrupt lock released (for calls that may block), then takes it again.
+struct InterruptUnlock {
+    InterruptUnlock();
+    ~InterruptUnlock();
+    InterruptUnlock(const InterruptUnlock&) = delete;
+    InterruptUnlock& operator=(const InterruptUnlock&) = delete;
+};
+template <class F> auto unlocked(F&& f) {
+    InterruptUnlock scope;
+    return f();
+}
+
+// The one started manager, reached by the drivers' byte callback and the timer interrupt.
+ManagerState* active_manager();
+bool claim_active(ManagerState* state);
+void release_active(ManagerState* state);
+// The byte callback handed to drivers (SetInCallBack).
+extern "C" void midiplx_store_in_bytes(int16_t byte, int16_t port);
+
+// A driver refusing a data byte is asked again this many times before the byte is given up,
+// so that a dead interface cannot hold the interrupt path forever.
+constexpr int send_retry_limit = 16;
+
+} // namespace midiplx
