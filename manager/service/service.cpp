@@ -1,0 +1,167 @@
+#include "service.h"
+
+#include "connection.h"
+#include "forwarding_presenter.h"
+
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace midiplx::service {
+
+using namespace ipc;
+
+Service::Service(Options options)
+    : options_(std::move(options)), presenter_(make_forwarding_presenter(options_.ask_timeout_ms)),
+      manager_(std::make_unique<Manager>(*this)) {}
+
+Service::~Service() {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : connections_) shutdown(c->fd(), SHUT_RDWR);
+    }
+    for (;;) {
+        reap_connections();
+        std::lock_guard lock(mutex_);
+        if (connections_.empty()) break;
+    }
+    manager_.reset();
+}
+
+int Service::run(int listen_fd) {
+    auto last_activity = std::chrono::steady_clock::now();
+    while (!stop_) {
+        pollfd p{listen_fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+            int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                if (peer_uid(fd) != int(getuid())) {
+                    close(fd); // only this user's programs are served
+                } else {
+                    ucred cred{};
+                    socklen_t len = sizeof cred;
+                    getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
+                    auto c = std::make_shared<Connection>(*this, fd, cred.pid);
+                    std::lock_guard lock(mutex_);
+                    connections_.push_back(c);
+                    c->start();
+                }
+            }
+        }
+        reap_connections();
+        if (manager_->initialised()) ever_initialised_ = true;
+        bool idle;
+        {
+            std::lock_guard lock(mutex_);
+            idle = connections_.empty();
+        }
+        if (!idle) last_activity = std::chrono::steady_clock::now();
+        auto idle_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - last_activity)
+                           .count();
+        if (should_exit(idle_ms)) break;
+    }
+    return 0;
+}
+
+bool Service::should_exit(int64_t idle_ms) {
+    if (manager_->initialised()) return false;
+    // The manager has shut down after its last client (and no setup window remains).
+    if (ever_initialised_) return true;
+    return idle_ms >= options_.idle_exit_ms;
+}
+
+void Service::reap_connections() {
+    std::vector<std::shared_ptr<Connection>> done;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if ((*it)->finished()) {
+                done.push_back(*it);
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    done.clear(); // joins their threads outside the lock
+}
+
+void Service::connection_closed(Connection&) {}
+
+bool Service::other_timed_client(const Connection& except) {
+    std::lock_guard lock(mutex_);
+    for (auto& c : connections_)
+        if (c.get() != &except && !c->finished() && c->has_timed_client()) return true;
+    return false;
+}
+
+uint16_t Service::global_window(Connection& connection, uint16_t local) {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, entry] : windows_)
+        if (entry.connection.get() == &connection && entry.local == local) return id;
+    for (int tries = 0; tries < 65535; ++tries) {
+        uint16_t id = next_window_++;
+        if (next_window_ == 0) next_window_ = 1;
+        if (id != 0 && !windows_.count(id)) {
+            windows_[id] = {connection.shared_from_this(), local};
+            return id;
+        }
+    }
+    return 0;
+}
+
+void Service::release_windows(Connection& connection) {
+    std::lock_guard lock(mutex_);
+    for (auto it = windows_.begin(); it != windows_.end();)
+        it = it->second.connection.get() == &connection ? windows_.erase(it) : std::next(it);
+}
+
+std::shared_ptr<Connection> Service::find_window(uint16_t window, uint16_t& local) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return nullptr;
+    local = it->second.local;
+    return it->second.connection;
+}
+
+void Service::post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
+    uint16_t local = 0;
+    if (auto c = find_window(window, local)) c->post(local, msg, wparam, lparam);
+}
+
+int32_t Service::send_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
+    uint16_t local = 0;
+    auto c = find_window(window, local);
+    if (!c) return 0;
+    Notice n{local, msg, wparam, 0, lparam, monotonic_ns()};
+    auto answer = c->exchange(Kind::send, &n, sizeof n, nullptr, 0, options_.send_timeout_ms);
+    return answer ? int32_t(*answer) : 0;
+}
+
+void Service::yield() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+Presenter& Service::presenter() {
+    return *presenter_;
+}
+
+int64_t Service::buffer_token(const RINGBUF* buffer) {
+    std::lock_guard lock(mutex_);
+    auto it = tokens_.find(buffer);
+    return it == tokens_.end() ? 0 : it->second;
+}
+
+void Service::set_buffer_token(const RINGBUF* buffer, int64_t token) {
+    std::lock_guard lock(mutex_);
+    tokens_[buffer] = token;
+}
+
+void Service::forget_buffer_token(const RINGBUF* buffer) {
+    std::lock_guard lock(mutex_);
+    tokens_.erase(buffer);
+}
+
+} // namespace midiplx::service

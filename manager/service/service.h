@@ -1,0 +1,88 @@
+// midiplxd's heart: the one manager of the machine, hosted for every client program that
+// connects to the local socket. Each connection has a reader thread (records in, answers to the
+// service's sent notices) and a worker thread (its calls, in order, into the manager core, which
+// serialises them with the timer and the drivers).
+#pragma once
+#include "channel.h"
+#include "midiplx/core.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace midiplx::service {
+
+struct Options {
+    std::string runtime_dir;    // where the socket and the lock live
+    int send_timeout_ms = 2000; // how long a sent notice waits for a client's answer
+    int ask_timeout_ms = 120000;
+    int idle_exit_ms = 2000; // exit when no program has connected for this long
+};
+
+class Connection;
+
+class Service : public Host {
+  public:
+    explicit Service(Options options);
+    ~Service() override;
+    // Serves until the manager has shut down after its last client, or idle_exit_ms pass
+    // with no connection. Returns the process exit code.
+    int run(int listen_fd);
+    void request_stop() { stop_ = true; }
+
+    // Host.
+    void post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) override;
+    int32_t send_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) override;
+    void yield() override;
+    Presenter& presenter() override;
+    int64_t buffer_token(const RINGBUF* buffer) override;
+
+    Manager& manager() { return *manager_; }
+    const Options& options() const { return options_; }
+
+    // Window numbers as the manager sees them: one per (connection, client window).
+    uint16_t global_window(Connection& connection, uint16_t local);
+    void release_windows(Connection& connection);
+    void set_buffer_token(const RINGBUF* buffer, int64_t token);
+    void forget_buffer_token(const RINGBUF* buffer);
+    // Called after every call: remembers that the manager has started up.
+    void note_manager_state() {
+        if (manager_->initialised()) ever_initialised_ = true;
+    }
+    // Called by a connection's worker when its program has gone.
+    void connection_closed(Connection& connection);
+    // Whether any other connection holds a timed client.
+    bool other_timed_client(const Connection& except);
+
+  private:
+    struct WindowEntry {
+        std::shared_ptr<Connection> connection;
+        uint16_t local = 0;
+    };
+    std::shared_ptr<Connection> find_window(uint16_t window, uint16_t& local);
+    void reap_connections();
+    bool should_exit(int64_t idle_ms);
+
+    Options options_;
+    std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<Manager> manager_;
+    std::mutex mutex_; // connections, windows and tokens; never held across a blocking call
+    std::vector<std::shared_ptr<Connection>> connections_;
+    std::map<uint16_t, WindowEntry> windows_;
+    uint16_t next_window_ = 1;
+    std::map<const RINGBUF*, int64_t> tokens_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ever_initialised_{false};
+};
+
+// The connection whose call runs on this thread (for start-up's presenter), or null.
+Connection* current_connection();
+
+} // namespace midiplx::service

@@ -1,0 +1,137 @@
+// A client program for the service tests: reads one command per line on standard input and
+// answers one line on standard output, so a test can drive several programs at once.
+#include "midiplx/midiplx.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::map<int, RINGBUF*> out_rings;
+int32_t release_answer = 0;
+std::vector<MIDINOTICE> seen;
+
+int32_t window_proc(void*, uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
+    seen.push_back({window, msg, wparam, lparam, 0});
+    return msg == PXM_RELEASETEMPOMAP ? release_answer : 0;
+}
+
+std::vector<uint8_t> hex_bytes(std::istringstream& in) {
+    std::vector<uint8_t> bytes;
+    std::string h;
+    while (in >> h) bytes.push_back(uint8_t(std::strtoul(h.c_str(), nullptr, 16)));
+    return bytes;
+}
+
+// Waits for a notice with this message number (also one already answered by window_proc).
+std::string expect(int msg, int timeout_ms) {
+    for (auto it = seen.begin(); it != seen.end(); ++it)
+        if (it->msg == msg) {
+            auto n = *it;
+            seen.erase(it);
+            return std::to_string(n.wparam) + " " + std::to_string(n.lparam);
+        }
+    MIDINOTICE n;
+    while (GETMIDINOTICE(&n, timeout_ms) == 1)
+        if (n.msg == msg) return std::to_string(n.wparam) + " " + std::to_string(n.lparam);
+    return "timeout";
+}
+
+std::string run(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "open") { // open FLAGS WINDOW OUTRINGSIZE
+        int flags = 0, window = 0, ring = 0;
+        in >> flags >> window >> ring;
+        RINGBUF* out = ring ? ALLOCMIDIRING(uint16_t(ring)) : nullptr;
+        RINGBUF* input = ALLOCMIDIRING(800);
+        if (window) SETMIDIWINDOWPROC(uint16_t(window), window_proc, nullptr);
+        int16_t h = OPENMIDI(0, uint16_t(window), int16_t(flags), input, out);
+        if (h) out_rings[h] = out;
+        return std::to_string(h);
+    }
+    if (cmd == "close") {
+        int h;
+        in >> h;
+        CLOSEMIDI(int16_t(h));
+        return "ok";
+    }
+    if (cmd == "info") {
+        int sel;
+        in >> sel;
+        return std::to_string(INFOMIDI(int16_t(sel)));
+    }
+    if (cmd == "set") {
+        int sel, value;
+        in >> sel >> value;
+        SETFLAGSMIDI(int16_t(sel), uint16_t(value));
+        return "ok";
+    }
+    if (cmd == "store") { // store HANDLE PORT hex...
+        int h, port;
+        in >> h >> port;
+        auto bytes = hex_bytes(in);
+        return std::to_string(STOREMIDIOUT(int16_t(h), bytes.data(), int16_t(port)));
+    }
+    if (cmd == "sendmsg") {
+        int port;
+        in >> port;
+        auto bytes = hex_bytes(in);
+        return std::to_string(SENDMIDIMESSAGE(int16_t(bytes.size()), bytes.data(), int16_t(port)));
+    }
+    if (cmd == "start") return std::to_string(STARTMIDICLOCK(1));
+    if (cmd == "stop") return std::to_string(STOPMIDICLOCK());
+    if (cmd == "expect") {
+        int msg, timeout;
+        in >> std::hex >> msg >> std::dec >> timeout;
+        return expect(msg, timeout);
+    }
+    if (cmd == "tempo") { // tempo HANDLE: hands over a one-entry tempo map; prints result address
+        int h;
+        in >> h;
+        RINGBUF* map = ALLOCMIDIRING(64);
+        uint8_t entry[8] = {CONDUCTOR_TEMPO, 0, 0, 0, 0, 100, 0, CONDUCTOR_END};
+        std::memcpy(ringbuf_data(map), entry, sizeof entry);
+        map->write = sizeof entry;
+        int16_t r = SETMIDITEMPOMAP(int16_t(h), map);
+        return std::to_string(r) + " " + std::to_string(reinterpret_cast<intptr_t>(map));
+    }
+    if (cmd == "answer") {
+        in >> release_answer;
+        return "ok";
+    }
+    if (cmd == "pump") { // answers and collects notices for a while
+        int ms;
+        in >> ms;
+        MIDINOTICE n;
+        int count = 0;
+        for (int left = ms; left > 0; left -= 20)
+            while (GETMIDINOTICE(&n, 20) == 1) {
+                seen.push_back(n);
+                ++count;
+            }
+        return std::to_string(count);
+    }
+    if (cmd == "pid") return std::to_string(getpid());
+    return "?";
+}
+
+} // namespace
+
+int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "quit") break;
+        std::printf("%s\n", run(line).c_str());
+    }
+    return 0;
+}
