@@ -18,6 +18,7 @@ namespace {
 // The timer thread wakes at least this often, so that stop and retune take effect promptly
 // even with the 8253's longest period (55 ms); the last slice still ends on the deadline.
 constexpr uint64_t max_sleep_slice_ns = 5000000;
+constexpr uint64_t max_catch_up_ns = 200000000;
 constexpr int realtime_priority = 50;
 
 uint64_t monotonic_ns() {
@@ -68,10 +69,11 @@ void PeriodicTimer::State::run(Callback callback) {
         }
         callback();
         deadline += step;
-        // Far behind (a stall, a debugger): skip the missed deadlines instead of bursting;
-        // at most one late call, then back on the original grid.
+        // A late wake-up delivers the calls it missed at once, as timer hardware latches its
+        // interrupts, so whoever counts calls keeps time. Only a stall longer than
+        // max_catch_up_ns (a debugger, a suspended machine) is skipped, back on the grid.
         const uint64_t after = monotonic_ns();
-        if (after > deadline) deadline += (after - deadline) / step * step;
+        if (after > deadline + max_catch_up_ns) deadline += (after - deadline) / step * step;
     }
 }
 
