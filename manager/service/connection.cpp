@@ -90,7 +90,19 @@ void Connection::read_loop() {
         if (receive_packet(fd_, p) != 1) break;
         auto kind = Kind(p.header.kind);
         if (kind == Kind::call) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (calls_.empty() && !busy_ && answers_at_once(p)) {
+                // Nothing can wait for this program's answer during such a call, so it runs
+                // here, a thread hop sooner; busy_ keeps the worker from overtaking it.
+                busy_ = true;
+                lock.unlock();
+                handle_call(p);
+                p.close_fds();
+                lock.lock();
+                busy_ = false;
+                cv_.notify_all();
+                continue;
+            }
             if (calls_.size() >= max_queued_calls) {
                 p.close_fds();
                 break; // a program flooding the service with calls is cut off
@@ -114,18 +126,49 @@ void Connection::read_loop() {
     cv_.notify_all();
 }
 
+// Calls that neither send to a window nor show anything, so they never wait for an answer.
+bool Connection::answers_at_once(const Packet& packet) {
+    Call call{};
+    if (!packet.get(call) || !packet.fds.empty()) return false;
+    switch (call.ordinal) {
+    case OP_INFOMIDI:
+    case OP_GETMIDIPORTNAME:
+    case OP_SENDMIDIBYTE:
+    case OP_SENDMIDIMESSAGE:
+    case OP_CLOCKACKMIDI:
+    case OP_INBUFFERSTATUS:
+    case OP_OUTBUFFERSTATUS:
+    case OP_GETMIDIMESSAGEINLENGTH:
+    case OP_GETMIDIMESSAGEIN:
+    case OP_GETKEYMAP:
+    case OP_GETPROGMAP:
+    case OP_GETKEYMAPDATA:
+    case OP_GETPROGMAPDATA:
+    case OP_GETMIDIINFILTERS:
+    case OP_GETMIDIINCHANNEL:
+    case OP_GETMIDIINTHRU:
+    case OP_ISMIDIINPUTACTIVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Connection::work_loop() {
     for (;;) {
         Packet p;
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [&] { return gone_ || !calls_.empty(); });
+            cv_.wait(lock, [&] { return gone_ || (!calls_.empty() && !busy_); });
             if (calls_.empty()) break;
             p = std::move(calls_.front());
             calls_.pop_front();
+            busy_ = true;
         }
         handle_call(p);
         p.close_fds();
+        std::lock_guard lock(mutex_);
+        busy_ = false;
     }
     close_everything();
     finished_ = true;

@@ -45,6 +45,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void read_loop();
     void work_loop();
     void handle_call(const ipc::Packet& packet);
+    static bool answers_at_once(const ipc::Packet& packet);
     int64_t dispatch(const ipc::Call& call, const ipc::Packet& packet, std::vector<uint8_t>& out);
     int64_t open_client(const ipc::Call& call, const ipc::Packet& packet);
     void close_client(int16_t handle);
@@ -62,6 +63,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::map<uint32_t, std::optional<int64_t>> waiting_; // seq → answer
     uint32_t next_seq_ = 1;
     bool gone_ = false;
+    bool busy_ = false; // a call of this program is running
     std::atomic<bool> finished_{false};
     std::map<int16_t, Client> clients_;
     std::vector<ipc::MappedBlock> tempo_maps_;
