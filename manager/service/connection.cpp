@@ -38,13 +38,6 @@ void Connection::start() {
     worker_ = std::thread([this] { work_loop(); });
 }
 
-bool Connection::has_timed_client() const {
-    std::lock_guard lock(mutex_);
-    for (auto& [handle, client] : clients_)
-        if (client.flags & (CF_TICKTIME | CF_MSECTIME)) return true;
-    return false;
-}
-
 void Connection::post(uint16_t local_window, uint16_t msg, uint16_t wparam, int64_t lparam) {
     Notice n{local_window, msg, wparam, 0, lparam, monotonic_ns()};
     send_packet(fd_, Kind::post, 0, &n, sizeof n, nullptr, 0, nullptr, 0, true);
@@ -262,11 +255,12 @@ void Connection::close_everything() {
         for (auto& [handle, client] : clients_) handles.push_back(handle);
     }
     Manager& m = service_.manager();
-    // A program that went while its notes sound: when nobody else drives the clock, stop it,
-    // which releases every sounding note; a stopped clock's notes came from immediate sends.
-    bool others_playing = m.INFOMIDI(MS_RUNNING) && service_.other_timed_client(*this);
-    if (!handles.empty() && !others_playing) m.STOPMIDICLOCK();
-    for (int16_t h : handles) close_client(h);
+    // A program that went while its notes sound: end them; the others play on. With no timed
+    // client left, the clock stops by itself at the next interrupt.
+    for (int16_t h : handles) {
+        m.release_client_notes(h);
+        close_client(h);
+    }
     if (setup_window_) m.SETSETUPMIDI(0);
     service_.release_windows(*this);
     std::lock_guard lock(mutex_);

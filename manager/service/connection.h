@@ -30,7 +30,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool finished() const { return finished_; }
     int pid() const { return pid_; }
     int fd() const { return fd_; }
-    bool has_timed_client() const;
 
     // Service → client records. post never blocks; exchange waits for the answer.
     void post(uint16_t local_window, uint16_t msg, uint16_t wparam, int64_t lparam);

@@ -90,13 +90,6 @@ void Service::reap_connections() {
 
 void Service::connection_closed(Connection&) {}
 
-bool Service::other_timed_client(const Connection& except) {
-    std::lock_guard lock(mutex_);
-    for (auto& c : connections_)
-        if (c.get() != &except && !c->finished() && c->has_timed_client()) return true;
-    return false;
-}
-
 uint16_t Service::global_window(Connection& connection, uint16_t local) {
     std::lock_guard lock(mutex_);
     for (auto& [id, entry] : windows_)

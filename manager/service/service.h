@@ -58,8 +58,6 @@ class Service : public Host {
     }
     // Called by a connection's worker when its program has gone.
     void connection_closed(Connection& connection);
-    // Whether any other connection holds a timed client.
-    bool other_timed_client(const Connection& except);
 
   private:
     struct WindowEntry {

@@ -95,6 +95,23 @@ TEST_F(Output, HangingNotesAreReleasedAtStop) {
     EXPECT_EQ(hex(sent()), "99 25 00");
 }
 
+TEST_F(Output, ReleasingOneClientsNotesLeavesTheOthersSounding) {
+    int16_t other = open_client(0, CF_IMMEDIATE);
+    ring_of(immediate_).put({0x90, 0, 60, 100, 0x90, 0, 60, 90, 0x90, 0, 64, 100, 0x80, 0, 64, 0});
+    ring_of(other).put({0x90, 0, 60, 80, 0x91, 0, 67, 80});
+    step(1);
+    clear_sent();
+    manager_->release_client_notes(immediate_);
+    EXPECT_EQ(hex(sent()), "90 3C 00 90 3C 00") << "its key 60 twice; key 64 had ended";
+    clear_sent();
+    manager_->release_client_notes(immediate_);
+    EXPECT_EQ(hex(sent()), "");
+    clear_sent();
+    manager_->STOPMIDICLOCK();
+    EXPECT_EQ(hex(sent()), "99 25 00 A0 3C 00 90 3C 00 A1 43 00 91 43 00")
+        << "the other client's notes are still counted, once each";
+}
+
 TEST_F(Output, ResetOnStopSendsControllerResetsToEveryPortAndChannel) {
     manager_->SETFLAGSMIDI(MS_RESETONSTOP, 1);
     clear_sent();

@@ -34,12 +34,19 @@ Program::Program() {
 }
 
 Program::~Program() {
+    finish();
+}
+
+void Program::finish() {
     if (in_) {
         std::fputs("quit\n", in_);
         std::fclose(in_);
+        in_ = nullptr;
     }
     if (out_) std::fclose(out_);
+    out_ = nullptr;
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 void Program::send(const std::string& line) {
@@ -71,6 +78,10 @@ void Program::kill(int signal) {
     ::kill(pid_, signal);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    // Nobody reads the pipe any more: close it without a last word.
+    if (in_) std::fclose(in_);
+    in_ = nullptr;
+    finish();
 }
 
 ServiceEnvironment::ServiceEnvironment() {

@@ -20,6 +20,8 @@ class Program {
     // The answer as a number; 0 when it is none.
     long long number(const std::string& line);
     void kill(int signal = SIGKILL);
+    // Lets the program end as a user would end it, and waits for it.
+    void finish();
     pid_t pid() const { return pid_; }
 
   private:

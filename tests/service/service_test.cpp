@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -100,31 +101,9 @@ TEST(Service, TempoMapIsHandedFromOneProgramToAnother) {
               std::to_string(hb) + " " + std::to_string(a_map));
 }
 
-TEST(Service, ProgramKilledWhileNotesSoundLeavesNoHangingNote) {
-    ServiceEnvironment env;
-    {
-        Program a;
-        int h = a.number("open 1 1 4096");
-        ASSERT_GE(h, 32);
-        // Two notes at tick 0 and their note-offs far in the future: still sounding at the kill.
-        // (A ring is played in order, so the note-offs come last.)
-        for (const char* note : {"3c", "40"})
-            EXPECT_EQ(a.number(std::string("store ") + std::to_string(h) + " 0 90 00 00 00 00 " +
-                               note + " 64"),
-                      7);
-        for (const char* note : {"3c", "40"})
-            EXPECT_EQ(a.number(std::string("store ") + std::to_string(h) + " 0 80 00 00 10 00 " +
-                               note + " 00"),
-                      7);
-        EXPECT_EQ(a.number("start"), 1);
-        auto sounding = wait_capture(env, 6);
-        ASSERT_GE(sounding.size(), 6u) << "both notes reached the interface";
-        a.kill(SIGKILL);
-    }
-    ASSERT_TRUE(env.wait_service_gone(5000)) << "the service ends after its only client";
-    auto bytes = capture_of(env);
-    // Every note that went on was ended afterwards (a note-on with velocity 0 or a note-off).
-    int sounding[128] = {};
+// Keys sounding after the bytes of a capture: note-ons minus their note-offs.
+std::map<int, int> sounding_keys(const std::vector<platform::CapturedByte>& bytes) {
+    std::map<int, int> sounding;
     uint8_t status = 0;
     std::vector<uint8_t> data;
     for (auto& b : bytes) {
@@ -134,18 +113,51 @@ TEST(Service, ProgramKilledWhileNotesSoundLeavesNoHangingNote) {
             continue;
         }
         data.push_back(b.byte);
-        if (data.size() == 2 && (status & 0xE0) == 0x80) {
-            bool on = (status & 0xF0) == 0x90 && data[1] > 0;
-            if (on)
-                ++sounding[data[0]];
-            else if (sounding[data[0]] > 0)
-                --sounding[data[0]];
-            data.clear();
-        } else if (data.size() == 2) {
-            data.clear();
-        }
+        if (data.size() < 2) continue;
+        if ((status & 0xF0) == 0x90 && data[1] > 0)
+            ++sounding[data[0]];
+        else if ((status & 0xE0) == 0x80 && sounding[data[0]] > 0)
+            --sounding[data[0]];
+        data.clear();
     }
-    for (int key = 0; key < 128; ++key) EXPECT_EQ(sounding[key], 0) << "key " << key;
+    std::erase_if(sounding, [](const auto& k) { return k.second == 0; });
+    return sounding;
+}
+
+// Queues a note-on at tick 0 and its note-off far beyond the test's end.
+void queue_held_note(Program& p, int handle, const char* key) {
+    std::string h = std::to_string(handle);
+    EXPECT_EQ(p.number("store " + h + " 0 90 00 00 00 00 " + key + " 64"), 7);
+    EXPECT_EQ(p.number("store " + h + " 0 80 00 00 10 00 " + key + " 00"), 7);
+}
+
+TEST(Service, ProgramKilledWhileNotesSoundLeavesNoHangingNote) {
+    ServiceEnvironment env;
+    Program player;
+    int hp = player.number("open 1 2 4096");
+    ASSERT_GE(hp, 32);
+    queue_held_note(player, hp, "48");
+    {
+        Program victim;
+        int hv = victim.number("open 1 1 4096");
+        ASSERT_GE(hv, 32);
+        queue_held_note(victim, hv, "3c");
+        EXPECT_EQ(victim.number("start"), 1);
+        ASSERT_GE(wait_capture(env, 6).size(), 6u) << "both programs' notes sound";
+        victim.kill(SIGKILL);
+    }
+    std::map<int, int> left;
+    for (int i = 0; i < 100; ++i) {
+        left = sounding_keys(capture_of(env));
+        if (!left.count(0x3c)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(left, (std::map<int, int>{{0x48, 1}}))
+        << "the killed program's note ended, the other program's plays on";
+    EXPECT_EQ(player.number("info 7"), 1) << "the clock runs on for the other program";
+    player.finish();
+    ASSERT_TRUE(env.wait_service_gone(5000));
+    EXPECT_TRUE(sounding_keys(capture_of(env)).empty()) << "and its notes end with it";
 }
 
 TEST(Service, EndsAfterTheLastClientClosesAndRestartsOnTheNextOpen) {

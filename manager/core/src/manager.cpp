@@ -265,6 +265,11 @@ RINGBUF* Manager::tempo_map() const {
     Guard g;
     return state_->tempo.ring;
 }
+void Manager::release_client_notes(int16_t handle) {
+    Guard g;
+    if (Client* c = state_->client(handle)) state_->release_client_notes(*c);
+}
+
 bool Manager::client_open(int16_t handle) const {
     Guard g;
     return state_->client(handle) != nullptr;

@@ -2,6 +2,8 @@
 // hanging-note counts, the output loop of the tick routine and the release at stop.
 #include "state.h"
 
+#include <cstring>
+
 namespace midiplx {
 
 namespace {
@@ -30,7 +32,7 @@ int16_t ManagerState::send_message(int16_t length, const uint8_t* bytes, int16_t
     return 1;
 }
 
-Take ManagerState::take_record(RingView& view, uint8_t flags) {
+Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
     if (!view.ring) return Take::end;
     RingSnap s = snapshot(view);
     if (!s.ok) return Take::end; // a ring whose header is not usable is left alone
@@ -97,10 +99,14 @@ Take ManagerState::take_record(RingView& view, uint8_t flags) {
         if (!send_message(int16_t(1 + fixed), msg, out_port)) return Take::failed;
         if (out_port >= 0 && out_port < MIDIPLX_MAX_PORTS && (kind == 0x90 || kind == 0x80)) {
             uint8_t& count = hanging[out_port][msg[0] & 0x0F][msg[1] & 0x7F];
+            uint8_t spare = 0;
+            uint8_t& own = owner ? owner->notes[out_port][msg[0] & 0x0F][msg[1] & 0x7F] : spare;
             if (kind == 0x90 && msg[2] > 0) {
                 if (count < 255) ++count;
-            } else if (count > 0) {
-                --count;
+                if (own < 255) ++own;
+            } else {
+                if (count > 0) --count;
+                if (own > 0) --own;
             }
         }
     } else if (b == 0xF0) {
@@ -125,7 +131,7 @@ void ManagerState::output_loop() {
             bool all_done = true;
             for (Client& c : clients) {
                 if (!c.open()) continue;
-                Take t = take_record(c.out, c.flags);
+                Take t = take_record(c.out, c.flags, &c);
                 if (!c.timed()) continue;
                 if (t == Take::failed) return;
                 if (t == Take::sent) work = true;
@@ -136,7 +142,8 @@ void ManagerState::output_loop() {
             for (Client& c : clients) {
                 if (!c.open() || !(c.flags & (CF_IMMEDIATE | CF_SYSEXONLY))) continue;
                 int sent = 0;
-                while (sent < max_loop_passes && take_record(c.out, c.flags) == Take::sent) ++sent;
+                while (sent < max_loop_passes && take_record(c.out, c.flags, &c) == Take::sent)
+                    ++sent;
                 if (sent) work = true;
             }
         }
@@ -154,6 +161,21 @@ void ManagerState::release_hanging_notes() {
                 send_message(3, pressure, int16_t(port));
                 uint8_t off[3] = {uint8_t(0x90 + ch), uint8_t(note), 0};
                 for (; count > 0; --count) send_message(3, off, int16_t(port));
+            }
+    for (Client& c : clients) std::memset(c.notes, 0, sizeof c.notes);
+}
+
+void ManagerState::release_client_notes(Client& client) {
+    for (int port = 0; port < MIDIPLX_MAX_PORTS; ++port)
+        for (int ch = 0; ch < 16; ++ch)
+            for (int note = 0; note < 128; ++note) {
+                uint8_t& own = client.notes[port][ch][note];
+                uint8_t& count = hanging[port][ch][note];
+                uint8_t off[3] = {uint8_t(0x90 + ch), uint8_t(note), 0};
+                for (; own > 0; --own) {
+                    send_message(3, off, int16_t(port));
+                    if (count > 0) --count;
+                }
             }
 }
 

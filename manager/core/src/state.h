@@ -43,6 +43,9 @@ struct Client {
     uint8_t status = 0; // bit 0: PXM_TIME posted, not yet acknowledged
     RingView in;
     RingView out;
+    // Notes this client's records left sounding, per output port, channel and key: what has
+    // to be ended when the program goes away while others play on.
+    uint8_t notes[MIDIPLX_MAX_PORTS][16][128] = {};
     bool open() const { return handle != -1; }
     bool timed() const { return (flags & (CF_TICKTIME | CF_MSECTIME)) != 0; }
 };
@@ -153,9 +156,10 @@ class ManagerState {
     // --- output (output.cpp) ---
     void send_byte(int16_t byte, int16_t port);
     int16_t send_message(int16_t length, const uint8_t* bytes, int16_t port);
-    Take take_record(RingView& view, uint8_t flags);
+    Take take_record(RingView& view, uint8_t flags, Client* owner = nullptr);
     void output_loop();
     void release_hanging_notes();
+    void release_client_notes(Client& client);
     void reset_controllers();
     int16_t store_out(int16_t handle, const uint8_t* message, int16_t port, size_t length);
     int16_t out_buffer_status(int16_t handle);
