@@ -1,0 +1,336 @@
+// Standard MIDI File import. The file is read into a fresh song (or a copy of the current one
+// when merging) that replaces the song only when the whole import succeeded.
+#include "files/file_io.h"
+#include "files/smf.h"
+#include "model/conductor_ops.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+namespace virella {
+
+namespace {
+
+constexpr int kMaxFileTracks = 66;
+
+// A malformed track: the import fails with this message.
+struct Bad {
+    Msg msg = Msg::not_midi_file;
+};
+
+class Importer {
+  public:
+    Importer(Song& work, std::span<const uint8_t> bytes, const ImportOptions& o)
+        : song_(work), data_(bytes), opt_(o) {}
+    FileResult run();
+
+  private:
+    bool read_track(const uint8_t* p, const uint8_t* end, bool conductor, int dest);
+    bool read_sysex(const uint8_t* p, uint32_t len, uint16_t& handle);
+    static uint32_t clamp_time(uint64_t raw) {
+        return raw > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(raw);
+    }
+    void meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw, bool conductor, int dest);
+    void tempo_event(uint32_t value, uint64_t raw);
+    void time_signature(uint8_t numerator, uint8_t power, uint64_t raw);
+    uint32_t song_time(uint64_t raw) const { return clamp32(double(raw) * scale_ + 0.5); }
+    static uint32_t clamp32(double v) { return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v); }
+
+    Song& song_;
+    std::span<const uint8_t> data_;
+    ImportOptions opt_;
+    FileResult result_;
+    double scale_ = 1.0;
+    std::optional<uint16_t> file_tempo_;
+    struct Free {
+        void operator()(Event* e) const { std::free(e); }
+    };
+    std::unique_ptr<Event, Free> scratch_;
+    size_t scratch_size_ = 0;
+    Msg track_error_ = Msg::not_midi_file;
+};
+
+// Reads a variable-length quantity of at most four bytes; false when it runs off the end or
+// does not end within four bytes.
+inline bool read_vlq(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p >= end) return false;
+        const uint8_t b = *p++;
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+void copy_name(char (&dst)[21], const uint8_t* src, uint32_t len) {
+    const size_t n = std::min<size_t>(len, 20);
+    std::memset(dst, 0, sizeof dst);
+    std::memcpy(dst, src, n);
+}
+
+} // namespace
+
+void Importer::tempo_event(uint32_t value, uint64_t raw) {
+    if (!opt_.keep_tempo || value == 0) return;
+    const uint32_t bpm = std::min<uint32_t>(60000000u / value, 0xFFFF);
+    const uint16_t tempo = uint16_t(bpm);
+    const uint32_t t = song_time(raw);
+    if (t == 0) {
+        set_tempo_at_zero(song_, tempo);
+        set_song_tempo(song_, tempo);
+    } else {
+        const uint16_t before = file_tempo_ ? *file_tempo_ : song_.songinfo.tempo;
+        song_.conductor.insert(t - 1, kTempo, before);
+        song_.conductor.insert(t, kTempo, tempo);
+    }
+    file_tempo_ = tempo;
+}
+
+void Importer::time_signature(uint8_t numerator, uint8_t power, uint64_t raw) {
+    // Beat units beyond 32 and a zero numerator have no meter here.
+    if (!opt_.keep_meter || numerator == 0 || power > 5) return;
+    const uint16_t unit = uint16_t(1u << power);
+    const Bbt at = ticks_to_bbt(song_.metermap, song_.songinfo.resolution, song_time(raw));
+    if (at.bar == 1) {
+        set_song_meter(song_, numerator, unit);
+        set_meter_at_zero(song_, numerator, unit);
+        return;
+    }
+    if (at.bar > 0xFFFF) return;
+    const Msg m = add_meter(song_, uint16_t(at.bar), numerator, unit);
+    if (m != Msg::none) result_.add(m);
+}
+
+void Importer::meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw, bool conductor,
+                    int dest) {
+    switch (type) {
+    case 0x03:
+        if (!conductor) copy_name(song_.trkinfo[dest].name, d, len);
+        break;
+    case 0x04:
+        if (!conductor) copy_name(song_.trkinfo[dest].instrument, d, len);
+        break;
+    case 0x20:
+        if (!conductor && len >= 1 && d[0] <= 15) song_.trkinfo[dest].channel = uint8_t(d[0] + 1);
+        break;
+    case 0x51:
+        if (len >= 3) tempo_event(uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2], raw);
+        break;
+    case 0x58:
+        if (len >= 2) time_signature(d[0], d[1], raw);
+        break;
+    default:
+        break;
+    }
+}
+
+// One pass over a chunk. A stored track's events replace the destination's only when the
+// chunk is whole: end of track as its last byte, every length inside it.
+bool Importer::read_track(const uint8_t* p, const uint8_t* end, bool conductor, int dest) {
+    // Every event takes at least two bytes of the chunk, so half its length (and the end
+    // marker) bounds the events; the buffer is kept from track to track.
+    const size_t bound = size_t(end - p) / 2 + 2;
+    if (scratch_size_ < bound) {
+        // Left uninitialised: every slot is written before it is read.
+        scratch_.reset(static_cast<Event*>(std::malloc(bound * sizeof(Event))));
+        if (!scratch_) throw std::bad_alloc();
+        scratch_size_ = bound;
+    }
+    Event* const out = scratch_.get();
+    size_t n = 0;
+    track_error_ = Msg::not_midi_file;
+    uint64_t raw = 0;
+    uint8_t running = 0;
+    bool ended = false;
+    while (p < end) {
+        uint32_t delta = *p;
+        if (delta < 0x80)
+            ++p;
+        else if (!read_vlq(p, end, delta))
+            return false;
+        if (p >= end) return false;
+        raw += delta;
+        uint8_t status = *p;
+        if (status < 0x80) {
+            if (running == 0) return false;
+            status = running;
+        } else if (status < 0xF0) {
+            running = status;
+            ++p;
+        } else if (status == 0xF0 || status == 0xF7) {
+            ++p;
+            uint32_t len = 0;
+            if (!read_vlq(p, end, len) || len > uint32_t(end - p)) return false;
+            if (!conductor) {
+                uint16_t handle = 0;
+                if (!read_sysex(p, len, handle)) return false;
+                out[n] = Event{SYSEX, clamp_time(raw), 0, 0, 0};
+                set_sysex_handle(out[n++], handle);
+            }
+            p += len;
+            continue;
+        } else if (status == 0xFF) {
+            ++p;
+            if (p >= end) return false;
+            const uint8_t type = *p++;
+            uint32_t len = 0;
+            if (!read_vlq(p, end, len) || len > uint32_t(end - p)) return false;
+            meta(type, p, len, raw, conductor, dest);
+            p += len;
+            if (type == 0x2F) {
+                ended = true;
+                break;
+            }
+            continue;
+        } else {
+            return false; // system common and real-time bytes have no place in a track
+        }
+        const bool two = channel_data_length(status) == 2;
+        if (end - p < (two ? 2 : 1)) return false;
+        const uint8_t d1 = p[0];
+        const uint8_t d2 = two ? p[1] : 0;
+        if ((d1 | d2) & 0x80) return false;
+        p += two ? 2 : 1;
+        if (!conductor) out[n++] = Event{status, clamp_time(raw), d1, d2, 0};
+    }
+    if (!ended || p != end) return false;
+    if (conductor) return true;
+    if (n + 1 > kMaxEvents) {
+        track_error_ = Msg::too_many_events;
+        return false;
+    }
+    out[n++] = Event{DATA_END, clamp_time(raw), 0, 0, 0};
+    replace_track_events(song_, dest, std::vector<Event>(out, out + n));
+    normalise_track_end(song_, dest);
+    return true;
+}
+
+// Builds the chain of one system-exclusive message; a byte with bit 7 set (the closing F7)
+// ends the current block early and is not stored.
+bool Importer::read_sysex(const uint8_t* p, uint32_t len, uint16_t& handle) {
+    SysexTable::Builder chain(song_.sysex);
+    for (uint32_t i = 0; i < len; ++i) {
+        if (p[i] & 0x80)
+            chain.end_block();
+        else if (!chain.push(p[i])) {
+            chain.abandon();
+            track_error_ = Msg::out_of_memory;
+            return false;
+        }
+    }
+    handle = chain.finish();
+    return true;
+}
+
+FileResult Importer::run() {
+    const uint8_t* const begin = data_.data();
+    const uint8_t* const end = begin + data_.size();
+    static const uint8_t kMThd[4] = {'M', 'T', 'h', 'd'};
+    if (data_.size() < 4) return failure(Msg::not_midi_file);
+    const uint8_t* p = begin;
+    for (;;) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 'M', size_t(end - p)));
+        if (!p || end - p < 4) return failure(Msg::not_midi_file);
+        if (std::memcmp(p, kMThd, 4) == 0) break;
+        ++p;
+    }
+    p += 4;
+    if (end - p < 10) return failure(Msg::not_midi_file);
+    const uint32_t header_len = be32(p);
+    const uint16_t format = be16(p + 4);
+    const uint16_t ntracks = be16(p + 6);
+    const int16_t division = int16_t(be16(p + 8));
+    p += 10;
+    if (division < 0) return failure(Msg::smpte_unsupported);
+    if (format > 1) return failure(Msg::unsupported_midi);
+    if (division == 0) return failure(Msg::not_midi_file);
+    if (header_len > 6) {
+        if (header_len - 6 > uint32_t(end - p)) return failure(Msg::not_midi_file);
+        p += header_len - 6;
+    }
+    const uint16_t resolution = song_.songinfo.resolution;
+    scale_ = double(resolution) / double(division);
+
+    int first = 1;
+    for (int t = 0; t < kTracks; ++t)
+        if (song_.trkinfo[t].selected) {
+            first = t + 1;
+            break;
+        }
+    std::vector<int> stored;
+    const int considered = std::min<int>(ntracks, kMaxFileTracks);
+    for (int k = 0; k < considered; ++k) {
+        const int i = format == 0 ? k + 1 : k;
+        if (end - p < 8) return failure(Msg::not_midi_file);
+        const uint8_t* type = p;
+        const uint32_t len = be32(p + 4);
+        p += 8;
+        if (len > uint32_t(end - p)) return failure(Msg::not_midi_file);
+        const uint8_t* chunk_end = p + len;
+        if (std::memcmp(type, "MTrk", 4) != 0) {
+            if (type[0] != 'M') {
+                result_.add(Msg::not_midi_file); // the tracks read so far stay
+                break;
+            }
+            p = chunk_end;
+            continue;
+        }
+        const bool conductor = format == 1 && i == 0;
+        const int dest = first + i - 1; // 1-based song track
+        if (!conductor && dest > kTracks) {
+            result_.add(Msg::extra_tracks);
+            p = chunk_end;
+            continue;
+        }
+        if (!read_track(p, chunk_end, conductor, dest - 1)) return failure(track_error_);
+        if (!conductor) stored.push_back(dest - 1);
+        p = chunk_end;
+    }
+    if (division != int16_t(resolution)) {
+        for (int t : stored) {
+            for (Event& e : song_.patinfo[t].events) e.time = song_time(e.time);
+            normalise_track_end(song_, t);
+        }
+    }
+    result_.ok = true;
+    return result_;
+}
+
+FileResult import_smf(Song& song, std::span<const uint8_t> bytes, const ImportOptions& options) {
+    try {
+        Song work = options.merge ? song : fresh_song_like(song);
+        Importer importer(work, bytes, options);
+        FileResult r = importer.run();
+        if (!r.ok) return r;
+        for (Track& t : work.patinfo) t.current = 0;
+        work.song_position = 0;
+        work.changed = false;
+        song = std::move(work);
+        return r;
+    } catch (const std::bad_alloc&) {
+        return failure(Msg::out_of_memory);
+    }
+}
+
+FileResult import_smf_file(Song& song, const std::string& path, const ImportOptions& options) {
+    std::vector<uint8_t> bytes;
+    if (read_whole_file(path, bytes) != 0) return failure(Msg::cant_open);
+    return import_smf(song, bytes, options);
+}
+
+} // namespace virella

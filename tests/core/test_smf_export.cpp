@@ -1,0 +1,165 @@
+// Standard MIDI File export, byte for byte where the layout matters, and back through import.
+#include "files/smf.h"
+#include "files/songfile.h"
+#include "fixtures.h"
+#include "model/conductor_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace virella;
+using fixtures::Bytes;
+using fixtures::hex;
+
+namespace {
+
+// The chunks of a file: type and body.
+std::vector<std::pair<std::string, Bytes>> chunks(const Bytes& f) {
+    std::vector<std::pair<std::string, Bytes>> out;
+    for (size_t p = 0; p + 8 <= f.size();) {
+        const uint32_t len = uint32_t(f[p + 4]) << 24 | uint32_t(f[p + 5]) << 16 |
+                             uint32_t(f[p + 6]) << 8 | f[p + 7];
+        out.emplace_back(std::string(f.begin() + long(p), f.begin() + long(p) + 4),
+                         Bytes(f.begin() + long(p) + 8, f.begin() + long(p + 8 + len)));
+        p += 8 + len;
+    }
+    return out;
+}
+
+TEST(SmfExport, HeaderAndConductorTrack) {
+    Song s;
+    set_tempo_at_zero(s, 100);
+    s.conductor.insert(959, kTempo, 100);
+    s.conductor.insert(960, kTempo, 125);
+    ASSERT_EQ(add_meter(s, 2, 6, 8), Msg::none);
+    s.patinfo[1].events = {{0x90, 0, 60, 1, 0}, {DATA_END, 1920, 0, 0, 0}};
+    const Bytes f = write_smf(s, {});
+    const auto c = chunks(f);
+    ASSERT_EQ(c.size(), 4u); // header, conductor, tracks 1 and 2
+    EXPECT_EQ(c[0].second, hex("00 01 00 03 01 E0"));
+    EXPECT_EQ(c[1].first, "MTrk");
+    EXPECT_EQ(c[1].second, hex(R"(
+        00 FF 58 04 04 02 18 08      # 4/4 at 0
+        00 FF 51 03 09 27 C0         # 100 bpm
+        87 3F FF 51 03 09 27 C0      # 100 at 959
+        01 FF 51 03 07 53 00         # 125 at 960
+        87 40 FF 58 04 06 03 0C 08   # 6/8 at 1920
+        00 FF 2F 00)"));
+
+    ExportOptions none;
+    none.tempo = none.meter = false;
+    EXPECT_EQ(chunks(write_smf(s, none))[1].second, hex("8F 00 FF 2F 00"));
+}
+
+TEST(SmfExport, TrackSetupRunningStatusSysexAndChannelOverride) {
+    Song s;
+    bool ok = false;
+    const std::vector<uint8_t> data = {0x41, 0x10, 0x42};
+    Event sx{SYSEX, 100, 0, 0, 0};
+    set_sysex_handle(sx, s.sysex.create(data, ok));
+    s.patinfo[0].events = {
+        {0x90, 0, 60, 100, 0}, {0x90, 10, 62, 100, 0}, sx,
+        {0x92, 100, 64, 1, 0}, {0x80, 200, 60, 0, 0},  {DATA_END, 1920, 0, 0, 0}};
+    std::strcpy(s.trkinfo[0].name, "Bass");
+    TrkInfo& ti = s.trkinfo[0];
+    ti.channel = 3;
+    ti.volume = 101;
+    ti.pan = 70;
+    ti.bank = 200;
+    ti.patch = 34;
+    const auto c = chunks(write_smf(s, {}));
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[2].second, hex(R"(
+        00 FF 03 04 42 61 73 73      # name
+        00 FF 04 00                  # instrument, empty
+        00 FF 20 01 02               # channel prefix
+        00 B2 07 64                  # volume 100
+        00 B2 0A 46                  # pan
+        00 B2 00 01  00 B2 20 47     # bank 199: MSB 1, LSB 71
+        00 C2 21                     # program 33
+        00 92 3C 64                  # events on channel 3
+        0A 3E 64                     # running status
+        5A F0 04 41 10 42 F7         # system exclusive: count + 1, data, F7
+        00 92 40 01                  # status again after system exclusive
+        64 82 3C 00
+        8D 38 FF 2F 00)"));
+}
+
+TEST(SmfExport, LinkTracksPlayTheirPatternsBackToBack) {
+    Song s;
+    s.patinfo[1].events = {{0x90, 0, 60, 1, 0}, {DATA_END, 960, 0, 0, 0}};
+    s.patinfo[2].events = {{0x90, 10, 61, 1, 0}, {DATA_END, 480, 0, 0, 0}};
+    TrkInfo& ti = s.trkinfo[0];
+    ti.mode = 2;
+    ti.links[0] = 2;
+    ti.links[1] = 3;
+    ti.links[2] = 2;
+    ti.links[3] = 0;
+    ti.links[4] = 3; // after the first 0: not played
+    const auto c = chunks(write_smf(s, {}));
+    EXPECT_EQ(c[2].second, hex(R"(
+        00 FF 03 00 00 FF 04 00
+        00 90 3C 01         # pattern 2 at 0
+        87 4A 3D 01         # pattern 3 at 960 + 10
+        83 56 3C 01         # pattern 2 again at 1440
+        87 40 FF 2F 00      # end at 2400)"));
+}
+
+TEST(SmfExport, TrackChoice) {
+    Song s;
+    s.patinfo[2].events = {{0x90, 0, 60, 1, 0}, {DATA_END, 1920, 0, 0, 0}};
+    s.trkinfo[0].selected = 0;
+    s.trkinfo[5].selected = 1;
+    EXPECT_EQ(chunks(write_smf(s, {})).size(), 5u); // tracks 1..3, up to the last with content
+    ExportOptions sel;
+    sel.selected_only = true;
+    const auto c = chunks(write_smf(s, sel));
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[2].second, hex("00 FF 03 00 00 FF 04 00 00 FF 2F 00")); // empty track 6
+    EXPECT_EQ(chunks(write_smf(Song{}, {})).size(), 2u);
+}
+
+TEST(SmfExport, ImportOfAnExportGivesTheSameSong) {
+    const Song s = fixtures::rich_song();
+    Song back;
+    ASSERT_TRUE(import_smf(back, write_smf(s, {}), {}).ok);
+    for (int t = 0; t < kTracks; ++t) {
+        const auto& a = s.patinfo[t].events;
+        const auto& b = back.patinfo[t].events;
+        ASSERT_EQ(a.size(), b.size()) << t;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].status, b[i].status) << t << ":" << i;
+            EXPECT_EQ(a[i].time, b[i].time) << t << ":" << i;
+            if (a[i].status == SYSEX) {
+                EXPECT_EQ(s.sysex.bytes(sysex_handle(a[i])), back.sysex.bytes(sysex_handle(b[i])));
+            } else {
+                EXPECT_EQ(a[i].data1, b[i].data1);
+                EXPECT_EQ(a[i].data2, b[i].data2);
+            }
+        }
+        EXPECT_STREQ(s.trkinfo[t].name, back.trkinfo[t].name);
+    }
+    EXPECT_EQ(back.songinfo.tempo, 100);
+    ASSERT_EQ(back.metermap.count, 2);
+    EXPECT_EQ(back.metermap.entries[1].bar, 3);
+    // Import writes each change as a step (a point one tick before it repeats the old tempo), so
+    // compare where the tempo changes.
+    const auto changes = [](const Song& song) {
+        std::vector<std::pair<uint32_t, uint16_t>> out;
+        for (const ConductorEvent& c : song.conductor.entries())
+            if (c.kind == kTempo && (out.empty() || out.back().second != c.value))
+                out.emplace_back(c.time, c.value);
+        return out;
+    };
+    EXPECT_EQ(changes(s), changes(back));
+}
+
+TEST(SmfExport, AFailedExportReportsMessage85) {
+    const std::string path = fixtures::temp_path("missing-dir/out.mid");
+    const FileResult r = export_smf_file(Song{}, path, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.first(), Msg::export_failed);
+}
+
+} // namespace
