@@ -6,9 +6,11 @@
 #include "session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace midiplx;
 using namespace midiplx::ipc;
@@ -27,6 +29,18 @@ std::map<int16_t, OpenClient> open_clients;
 int64_t call(uint16_t ordinal, std::initializer_list<int64_t> args, int64_t failed = 0) {
     auto r = Session::instance().call(ordinal, args);
     return r.ok ? r.value : failed;
+}
+
+// A call that starts the service when none runs. A service that was just ending may take the
+// call with it unanswered; then the next one serves it.
+client::CallResult start_call(uint16_t ordinal, std::initializer_list<int64_t> args,
+                              const std::vector<int>& fds = {}) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        auto r = Session::instance().call(ordinal, args, true, nullptr, 0, fds);
+        if (r.ok || std::chrono::steady_clock::now() >= deadline) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // Size and descriptor of a ring handed over, or size -1 for none; false when not ours.
@@ -54,12 +68,7 @@ int16_t OPENMIDI(uint16_t instance, uint16_t window, int16_t flags, RINGBUF* in_
     if (!ring_arg(in_ring, in_size, fds, nullptr) ||
         !ring_arg(out_ring, out_size, fds, &record.capacity))
         return 0;
-    auto r = Session::instance().call(OP_OPENMIDI, {instance, window, flags, in_size, out_size},
-                                      true, nullptr, 0, fds);
-    // A service that was just ending took the call with it: the next start serves it.
-    if (!r.ok)
-        r = Session::instance().call(OP_OPENMIDI, {instance, window, flags, in_size, out_size},
-                                     true, nullptr, 0, fds);
+    auto r = start_call(OP_OPENMIDI, {instance, window, flags, in_size, out_size}, fds);
     if (!r.ok || r.value == 0) return 0;
     record.out = out_ring;
     record.timed = (flags & (CF_TICKTIME | CF_MSECTIME)) != 0;
@@ -75,7 +84,10 @@ void CLOSEMIDI(int16_t handle) {
 }
 
 void SETSETUPMIDI(uint16_t window) {
-    Session::instance().call(OP_SETSETUPMIDI, {window}, window != 0);
+    if (window)
+        start_call(OP_SETSETUPMIDI, {window});
+    else
+        call(OP_SETSETUPMIDI, {0});
 }
 
 int16_t INBUFFERSTATUS(int16_t handle) {

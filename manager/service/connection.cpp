@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace midiplx::service {
@@ -172,11 +173,16 @@ void Connection::handle_call(const Packet& packet) {
     Call call{};
     std::vector<uint8_t> out;
     int64_t value = 0;
-    if (packet.get(call)) {
+    if (!packet.get(call)) {
+        // not a call: answered with 0
+    } else if (!service_.enter_call()) {
+        shutdown(fd_, SHUT_RDWR); // unanswered: the program retries with the next service
+        return;
+    } else {
         running_call = this;
         value = dispatch(call, packet, out);
         running_call = nullptr;
-        service_.note_manager_state();
+        service_.leave_call();
     }
     Result r{value};
     send_packet(fd_, Kind::result, packet.header.seq, &r, sizeof r, out.data(), out.size());

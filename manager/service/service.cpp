@@ -50,7 +50,6 @@ int Service::run(int listen_fd) {
             }
         }
         reap_connections();
-        if (manager_->initialised()) ever_initialised_ = true;
         bool idle;
         {
             std::lock_guard lock(mutex_);
@@ -66,10 +65,25 @@ int Service::run(int listen_fd) {
 }
 
 bool Service::should_exit(int64_t idle_ms) {
-    if (manager_->initialised()) return false;
+    // Decided with no call running, so that no program is served by a service about to end.
+    // (try_lock: a call that runs, even one nested in another, means "not now".)
+    std::unique_lock gate(calls_gate_, std::try_to_lock);
+    if (!gate.owns_lock() || manager_->initialised()) return false;
     // The manager has shut down after its last client (and no setup window remains).
-    if (ever_initialised_) return true;
-    return idle_ms >= options_.idle_exit_ms;
+    closing_ = ever_initialised_ || idle_ms >= options_.idle_exit_ms;
+    return closing_;
+}
+
+bool Service::enter_call() {
+    calls_gate_.lock_shared();
+    if (!closing_) return true;
+    calls_gate_.unlock_shared();
+    return false;
+}
+
+void Service::leave_call() {
+    if (manager_->initialised()) ever_initialised_ = true;
+    calls_gate_.unlock_shared();
 }
 
 void Service::reap_connections() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,10 +53,10 @@ class Service : public Host {
     void release_windows(Connection& connection);
     void set_buffer_token(const RINGBUF* buffer, int64_t token);
     void forget_buffer_token(const RINGBUF* buffer);
-    // Called after every call: remembers that the manager has started up.
-    void note_manager_state() {
-        if (manager_->initialised()) ever_initialised_ = true;
-    }
+    // Every call runs inside enter_call/leave_call. Once the service has decided to end,
+    // enter_call refuses: the program's library then starts the next service.
+    bool enter_call();
+    void leave_call();
     // Called by a connection's worker when its program has gone.
     void connection_closed(Connection& connection);
 
@@ -78,6 +79,8 @@ class Service : public Host {
     std::map<const RINGBUF*, int64_t> tokens_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ever_initialised_{false};
+    std::shared_mutex calls_gate_;
+    bool closing_ = false; // under calls_gate_
 };
 
 // The connection whose call runs on this thread (for start-up's presenter), or null.
