@@ -4,6 +4,7 @@
 // to the sinks by a plain thread that the process callback wakes.
 #include "mm_devices.h"
 
+#include <cerrno>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace mmsystem {
@@ -192,6 +194,17 @@ Slot* open_slot(std::array<Slot, max_ports>& slots, const char* prefix, unsigned
     return nullptr;
 }
 
+// A busy server can refuse a connection for a moment after a port appears: try a few times.
+// An existing connection counts as made.
+bool connect_ports(jack_client_t* client, const char* from, const char* to) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int r = jack_connect(client, from, to);
+        if (r == 0 || r == EEXIST) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 void close_slot(Slot& slot) {
     slot.active.store(false, std::memory_order_release);
     wait_two_cycles();
@@ -212,7 +225,7 @@ class JackOutput : public OutputDevice {
         slot_ = open_slot(j.outputs, "out_", JackPortIsOutput, message);
         if (!slot_) return false;
         slot_->active.store(true, std::memory_order_release);
-        if (jack_connect(j.client, jack_port_name(slot_->port), target_.c_str()) != 0) {
+        if (!connect_ports(j.client, jack_port_name(slot_->port), target_.c_str())) {
             message = "JACK: cannot connect to \"" + target_ + "\"";
             close_slot(*slot_);
             slot_ = nullptr;
@@ -260,7 +273,7 @@ class JackInput : public InputDevice {
             slot_->sink = sink;
         }
         slot_->active.store(true, std::memory_order_release);
-        if (jack_connect(j.client, source_.c_str(), jack_port_name(slot_->port)) != 0) {
+        if (!connect_ports(j.client, source_.c_str(), jack_port_name(slot_->port))) {
             message = "JACK: cannot connect from \"" + source_ + "\"";
             close_locked();
             return false;
