@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target virella midiplxd pxctl pxmpc pxmpu mmsystem
 if [ $# -eq 0 ]; then
   set -- --play data/songs/demo.mid
 fi

@@ -9,9 +9,10 @@
 namespace virella {
 
 struct CommandLine {
-    enum class Mode { window, convert, help, error } mode = Mode::window;
-    std::string input;  // --convert IN, or the song file given to the window program
+    enum class Mode { window, convert, play, help, error } mode = Mode::window;
+    std::string input;  // --convert IN, --play FILE, or the song file of the window program
     std::string output; // --convert OUT
+    int port = -1;      // --play --port N: every track to output port N
     ImportOptions import;
     ExportOptions exports;
     std::string error; // what was wrong with the arguments

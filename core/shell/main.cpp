@@ -1,6 +1,8 @@
-// virella: the sequencer. With --convert it runs without a display and never opens one.
+// virella: the sequencer. With --convert or --play it runs without a display and never opens
+// one.
 #include "command_line.h"
 #include "convert.h"
+#include "engine/play.h"
 
 #include <iostream>
 
@@ -11,6 +13,12 @@ int main(int argc, char** argv) {
     switch (cl.mode) {
     case CommandLine::Mode::convert:
         return virella::run_convert(cl, std::cerr);
+    case CommandLine::Mode::play: {
+        virella::PlayOptions options;
+        options.file = cl.input;
+        options.port = cl.port;
+        return virella::play_song(options, std::cerr);
+    }
     case CommandLine::Mode::help:
         std::cout << virella::usage_text();
         return 0;
@@ -20,6 +28,6 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::window:
         break;
     }
-    std::cerr << "virella: this build has no window program; use --convert IN OUT\n";
+    std::cerr << "virella: this build has no window program; use --convert IN OUT or --play FILE\n";
     return 2;
 }
