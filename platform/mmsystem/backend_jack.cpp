@@ -206,6 +206,14 @@ bool connect_ports(jack_client_t* client, const char* from, const char* to) {
 }
 
 void close_slot(Slot& slot) {
+    // What was sent last (the notes ended at stop) still leaves: let the process callback
+    // drain an output's ring first, for a bounded time.
+    Jack& owner = jack();
+    for (int i = 0;
+         i < 200 && owner.alive.load() && slot.ring && jack_ringbuffer_read_space(slot.ring) > 0;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (slot.ring && jack_ringbuffer_read_space(slot.ring) == 0) wait_two_cycles();
     slot.active.store(false, std::memory_order_release);
     wait_two_cycles();
     Jack& j = jack();
