@@ -1,0 +1,133 @@
+// The CPU time the headless player and the manager service use per second of a dense song,
+// played through the real service into an MPU-401 model whose wire ends nowhere. The player
+// runs in a child process (its rusage); the service's time is read from /proc.
+#include "bench_engine.h"
+
+#include "engine/play.h"
+#include "files/smf.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace bench_engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double seconds_of(const timeval& tv) {
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
+}
+
+// utime + stime of a process in seconds; negative when it cannot be read.
+double process_cpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::atof(f.c_str());
+        if (i == 15) stime = std::atof(f.c_str());
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+pid_t service_pid(const std::string& runtime) {
+    std::ifstream lock(runtime + "/virella/midiplx.lock");
+    pid_t pid = 0;
+    lock >> pid;
+    return pid;
+}
+
+// 64 tracks of 32nd notes on the 16 channels: 2048 events a second at 120 BPM.
+void make_dense_song(virella::Song& song, double seconds) {
+    using namespace virella;
+    const uint32_t end = uint32_t(seconds * 960);
+    for (int t = 0; t < kTracks; ++t) {
+        std::vector<Event> events;
+        const uint8_t ch = uint8_t(t & 15), key = uint8_t(30 + t);
+        for (uint32_t at = uint32_t(t % 4) * 7; at + 60 <= end; at += 60) {
+            events.push_back(Event{uint8_t(0x90 | ch), at, key, 90, 0});
+            events.push_back(Event{uint8_t(0x80 | ch), at + 30, key, 0, 0});
+        }
+        events.push_back(Event{DATA_END, end, 0, 0, 0});
+        replace_track_events(song, t, std::move(events));
+    }
+}
+
+} // namespace
+
+void run_cpu(double seconds) {
+    char pattern[] = "/tmp/bench_engine_XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    const std::string base = pattern, home = base + "/home", runtime = base + "/run";
+    fs::create_directories(home);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("VIRELLA_HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::ofstream(home + "/MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpu.so=2, 330, 0\n";
+    std::ofstream(home + "/machine.ini")
+        << "[Interface0]\nModel=MPU401\nBase=330\nIRQ=9\nOutput=none\n";
+    virella::Song song;
+    make_dense_song(song, seconds);
+    const std::string file = home + "/dense.mid";
+    if (!virella::export_smf_file(song, file, virella::ExportOptions{}).ok) return;
+    const uint64_t events = song_events(song);
+
+    const auto wall_start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        virella::PlayOptions options;
+        options.file = file;
+        options.show_position = false;
+        _exit(virella::play_song(options, std::cerr));
+    }
+    pid_t service = 0;
+    double service_first = -1, service_last = -1;
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (!service) service = service_pid(runtime);
+        if (service) {
+            const double cpu = process_cpu(service);
+            if (cpu >= 0) {
+                if (service_first < 0) service_first = cpu;
+                service_last = cpu;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double player = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    const double service_cpu = service_last - service_first;
+    std::printf("dense_song_seconds: %.1f\n", seconds);
+    std::printf("dense_song_events_per_second: %.0f\n", double(events) / seconds);
+    std::printf("play_exit_code: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("play_wall_seconds: %.2f\n", wall);
+    std::printf("player_cpu_ms_per_song_second: %.2f\n", 1000 * player / seconds);
+    std::printf("midiplxd_cpu_ms_per_song_second: %.2f\n", 1000 * service_cpu / seconds);
+    // The reference: one second of wall time per second of song.
+    std::printf("player_cpu_share_of_wall: %.4f\n", player / wall);
+    std::printf("midiplxd_cpu_share_of_wall: %.4f\n", service_cpu / wall);
+    std::fflush(stdout);
+    for (int i = 0; i < 250 && service_pid(runtime) && process_cpu(service) >= 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+} // namespace bench_engine

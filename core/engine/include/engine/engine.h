@@ -1,0 +1,192 @@
+// The playback engine: opens the manager with its two clients, turns the song's 64 tracks into
+// one time-ordered stream in the sequencer client's output ring ahead of the clock, sends the
+// pre-playback setup and the immediate messages, and reacts to the manager's notices. Every
+// function runs on the program's one thread (the message loop); the manager drains the rings
+// concurrently, and the ring indices are the only state shared with it.
+#pragma once
+#include "engine/bank_select.h"
+#include "engine/engine_messages.h"
+#include "engine/manager_link.h"
+#include "engine/run_state.h"
+#include "model/conductor_ops.h"
+#include "model/song.h"
+
+#include <cstdint>
+#include <span>
+
+namespace virella {
+
+// Track settings read by the engine.
+enum PlayStatus : uint8_t { play_status_play = 1, play_status_mute = 2 };
+enum TrackMode : uint8_t { mode_linear = 0, mode_loop = 1, mode_link = 2, mode_setup = 3 };
+
+// Transport buttons the engine asks to show down.
+enum TransportButton : int { button_record = 0, button_play = 1, button_ff = 3, button_stop = 4 };
+
+// The views the position notice updates, in order, with a fill after each.
+enum class ViewUpdate { transport, now_line, tempo_window, song_editor, other_views };
+
+// Window commands the engine sends.
+enum EngineCommand : uint16_t {
+    cmd_note_on = 1200,
+    cmd_controller = 1201,
+    cmd_program = 1202,
+    cmd_note_off = 1203,
+    cmd_run_relocated = 2004,
+};
+
+// What the engine asks of the program around it. Every function has a default that does
+// nothing, so a headless player or a test overrides only what it shows.
+class EngineView {
+  public:
+    virtual ~EngineView() = default;
+    virtual void show_message(EngineMsg) {}
+    virtual void beep() {}
+    virtual void show_button(TransportButton) {}
+    virtual void reset_beat_display() {}
+    virtual void show_count_in(uint32_t /*position*/) {}
+    virtual void update(ViewUpdate) {}
+    // After a stop or a relocation: the song editor, the other views and the transport.
+    virtual void refresh() {}
+    // Command 2004 to every open Faders window.
+    virtual void run_relocated() {}
+    // Commands 1200..1203 to the active window.
+    virtual void midi_command(uint16_t /*command*/, uint32_t /*lparam*/) {}
+    // Redraw the display of a manager setting (3 sync, 8 tempo, 9 and 33 meter).
+    virtual void setting_changed(uint16_t /*selector*/) {}
+    virtual void track_row_changed(int /*track*/) {}
+    virtual void finish_recording() {}
+    // The note preview's 500 ms timer; when it fires the program calls preview_timer().
+    virtual void start_preview_timer(uint32_t /*ms*/) {}
+    virtual void kill_preview_timer() {}
+};
+
+struct EngineConfig {
+    uint16_t instance = 1;
+    uint16_t window = 1; // the frame window the manager posts to
+    // Bounds of the two waits for the immediate ring (milliseconds of the manager's time).
+    uint32_t start_wait_ms = 2000;     // until the pre-playback setup has left, at Start
+    uint32_t immediate_wait_ms = 1000; // for room for one immediate message
+};
+
+class Engine : private TempoMapSink {
+  public:
+    Engine(Song& song, ManagerLink& link, EngineView& view, EngineConfig config = {});
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Opening and closing the manager. open_manager shows the failing step's message through
+    // the view and returns it; EngineMsg::none when the manager is open.
+    EngineMsg open_manager();
+    void close_manager();
+    bool manager_open() const { return open_; }
+    void set_ready(bool ready) { ready_ = ready; }
+    bool ready() const { return ready_; }
+    void set_playback_disabled(bool disabled) { playback_disabled_ = disabled; }
+    bool playback_disabled() const { return playback_disabled_; }
+    void set_bank_methods(const BankMethodList* methods) { methods_ = methods; }
+    // The track a recording being prepared writes to (0-based), -1 for none.
+    void set_record_track(int track) { record_track_ = track; }
+
+    // Tempo map hand-over and release (SETMIDITEMPOMAP).
+    void hand_over_tempo_map();
+
+    // Song settings to the manager.
+    void send_song_settings();
+    void set_tempo(uint16_t tempo);
+    void set_meter(uint16_t beats, uint16_t unit);
+    void set_metronome(uint16_t accent, uint16_t in_record, uint16_t in_play, uint16_t sound);
+    void set_leadin(uint16_t beats, uint16_t in_record, uint16_t in_play);
+    void arm_run(bool recording);
+
+    // Scheduling.
+    void prepare(bool for_recording = false);
+    void locate();
+    void fill();
+    void locate_and_fill();
+    // Start playback; false when nothing was started.
+    bool start_playback();
+    void pre_playback_setup();
+    void chase();
+
+    // The transport's play, stop and rewind keys.
+    void play();
+    void stop();
+    void rewind();
+    // A position chosen while stopped: sent to the manager by the frame timer.
+    void set_position(uint32_t ticks);
+
+    // Notices and the 100 ms frame timer. handle_notice returns the answer to a sent notice.
+    int32_t handle_notice(const ManagerNotice& notice);
+    void frame_timer();
+
+    // Immediate sends to a track's port. Each waits, within its bound, for room in the ring;
+    // false when the message could not be stored.
+    bool send_immediate(std::span<const uint8_t> message, uint8_t port);
+    bool send_program(int track);
+    bool send_volume(int track);
+    bool send_pan(int track);
+    bool send_bank_select(uint8_t port, uint8_t channel, uint16_t stored_bank, uint8_t method);
+    void preview_note(const Event& event, int track);
+    void preview_timer();
+
+    // Echo routing for the current track, and the Midi Echo command.
+    void route_echo();
+    void toggle_echo();
+    // Drains the sequencer client's input ring (notice 0x1110).
+    void drain_input();
+
+    // State for the program's displays and for tests.
+    const RunState& run() const { return run_; }
+    bool end_marker_stored() const { return run_.end_marker_stored; }
+    int16_t sequencer_client() const { return seq_client_; }
+    int16_t immediate_client() const { return imm_client_; }
+    RINGBUF* sequencer_out() const { return seq_out_; }
+    RINGBUF* sequencer_in() const { return seq_in_; }
+    RINGBUF* immediate_out() const { return imm_out_; }
+    bool clock_running();
+    uint16_t relocation_counter() const { return relocation_counter_; }
+
+  private:
+    bool set_tempo_map(TempoBuffer* buffer) override;
+    void release_tempo_map() override;
+
+    EngineMsg open_client(int16_t flags, RINGBUF*& in, RINGBUF*& out, int16_t& handle);
+    void free_blocks();
+    bool wait_for_room(RINGBUF* ring, size_t bytes);
+    bool write_immediate(std::span<const uint8_t> records);
+    void chase_track(int track);
+    void on_clock_stopped();
+    void on_position(uint32_t ticks);
+    void on_position_set(uint32_t ticks);
+    int32_t on_setting(uint16_t selector, int64_t value);
+    bool send_channel(uint8_t port, uint8_t status, uint8_t d1, uint8_t d2);
+
+    Song& song_;
+    ManagerLink& link_;
+    EngineView& view_;
+    EngineConfig config_;
+    const BankMethodList* methods_ = nullptr;
+    RunState run_;
+
+    bool open_ = false;
+    bool library_loaded_ = false;
+    bool ready_ = false;
+    bool playback_disabled_ = false;
+    int record_track_ = -1;
+    int16_t seq_client_ = 0, imm_client_ = 0;
+    RINGBUF *seq_in_ = nullptr, *seq_out_ = nullptr, *imm_in_ = nullptr, *imm_out_ = nullptr;
+    TempoBuffer* tempo_ = nullptr;
+
+    bool suppress_position_ = false;
+    bool in_time_handler_ = false;
+    bool immediate_stalled_ = false;
+    int ignore_metronome_ = 0, ignore_leadin_ = 0;
+    uint16_t relocation_counter_ = 0;
+
+    bool preview_sounding_ = false;
+    uint8_t preview_status_ = 0, preview_key_ = 0, preview_port_ = 0;
+};
+
+} // namespace virella

@@ -1,0 +1,151 @@
+// The engine's reactions to the manager's notices.
+#include "engine/engine.h"
+
+namespace virella {
+
+int32_t Engine::handle_notice(const ManagerNotice& n) {
+    if (!open_) return 0;
+    switch (n.msg) {
+    case PXM_INPUT:
+        if (ready_) drain_input();
+        return 0;
+    case PXM_CLOCKSTART:
+        if (playback_disabled_) return 0;
+        if (n.wparam) {
+            song_.song_position = 0;
+            run_.reposition_pending = true;
+            locate_and_fill();
+        }
+        if (!song_.recording) view_.show_button(button_play);
+        return 0;
+    case PXM_CLOCKSTOP:
+        if (ready_ && !playback_disabled_) on_clock_stopped();
+        return 0;
+    case PXM_TIME:
+        on_position(uint32_t(n.lparam));
+        return 0;
+    case PXM_COUNTINTIME:
+        if (!playback_disabled_) view_.show_count_in(uint32_t(n.lparam));
+        return 0;
+    case PXM_REWOUND:
+        if (ready_ && !clock_running()) prepare();
+        return 0;
+    case PXM_POSITION:
+        on_position_set(uint32_t(n.lparam));
+        return 0;
+    case PXM_RELEASETEMPOMAP:
+        virella::release_tempo_map(song_, *this);
+        return 1;
+    case PXM_SETTING:
+        return ready_ ? on_setting(n.wparam, n.lparam) : 0;
+    default:
+        return 0;
+    }
+}
+
+void Engine::on_clock_stopped() {
+    if (song_.recording) view_.finish_recording();
+    view_.show_button(button_stop);
+    relocate(song_, song_.song_position);
+    if (song_.songinfo.auto_rewind)
+        rewind();
+    else
+        view_.refresh();
+}
+
+void Engine::on_position(uint32_t ticks) {
+    if (!in_time_handler_ && !playback_disabled_ && clock_running()) {
+        in_time_handler_ = true;
+        const SongInfo& si = song_.songinfo;
+        if (si.stop_enable && ticks >= si.stop_time) {
+            stop();
+        } else {
+            song_.song_position = ticks;
+            view_.update(ViewUpdate::transport);
+            fill();
+            for (ViewUpdate v : {ViewUpdate::now_line, ViewUpdate::tempo_window,
+                                 ViewUpdate::song_editor, ViewUpdate::other_views}) {
+                view_.update(v);
+                fill();
+            }
+        }
+        in_time_handler_ = false;
+    }
+    link_.CLOCKACKMIDI(seq_client_);
+}
+
+void Engine::on_position_set(uint32_t ticks) {
+    if (!suppress_position_ && !playback_disabled_) {
+        song_.song_position = ticks;
+        run_.reposition_pending = true;
+        locate_and_fill();
+        relocate(song_, ticks);
+        song_.suppress_recompute = false;
+        view_.refresh();
+    }
+    suppress_position_ = false;
+}
+
+int32_t Engine::on_setting(uint16_t selector, int64_t value) {
+    SongInfo& si = song_.songinfo;
+    const uint16_t v = uint16_t(value);
+    const uint16_t high = uint16_t(uint64_t(value) >> 16);
+    switch (selector) {
+    case MS_SYNCMODE:
+        view_.setting_changed(selector);
+        break;
+    case MS_BPM:
+        si.tempo = v;
+        view_.setting_changed(selector);
+        break;
+    case MS_BEATSPERBAR:
+        si.meter_beats = v;
+        view_.setting_changed(selector);
+        break;
+    case MS_TICKSPERBEAT:
+        if (v == 0) break; // no beat unit has a length of 0 ticks
+        si.meter_unit = uint16_t(1920 / v);
+        view_.setting_changed(selector);
+        break;
+    case MS_METRONOME:
+        if (ignore_metronome_ > 0)
+            --ignore_metronome_;
+        else
+            si.metro_record = si.metro_play = v;
+        break;
+    case MS_COUNTIN:
+        if (ignore_leadin_ > 0)
+            --ignore_leadin_;
+        else
+            si.leadin_record = si.leadin_play = v;
+        break;
+    case MS_COUNTINBEATS:
+        si.leadin_beats = v;
+        break;
+    case MS_FASTFORWARD:
+        view_.show_button(button_ff);
+        break;
+    case MS_NORMALSPEED:
+        view_.show_button(button_play);
+        break;
+    case PXS_INCHANNEL:
+    case PXS_INTHRU: {
+        const int t = song_.current_track;
+        if (t < 0 || t >= kTracks) break;
+        TrkInfo& info = song_.trkinfo[size_t(t)];
+        if (selector == PXS_INCHANNEL)
+            info.channel = high > 15 ? 0 : uint8_t(high + 1); // 255: no override
+        else if (high != 0xFFFF)
+            info.port = uint8_t(high);
+        else
+            break;
+        view_.track_row_changed(t);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace virella

@@ -1,0 +1,184 @@
+#include "engine/play.h"
+
+#include "engine/engine.h"
+#include "engine/midiplx_link.h"
+#include "files/smf.h"
+#include "files/songfile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <unistd.h>
+
+namespace virella {
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void on_stop_signal(int) {
+    stop_requested.store(true);
+}
+
+// SIGINT and SIGTERM stop the run for as long as it plays; the previous handlers come back.
+class StopSignals {
+  public:
+    StopSignals() {
+        stop_requested.store(false);
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &old_int_);
+        sigaction(SIGTERM, &sa, &old_term_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
+    }
+
+  private:
+    struct sigaction old_int_ {};
+    struct sigaction old_term_ {};
+};
+
+bool looks_like_midi_file(const std::string& path) {
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (upper.find(".MID") != std::string::npos) return true;
+    char magic[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(magic, 4) && std::string(magic, 4) == "MThd";
+}
+
+class PlayerView : public EngineView {
+  public:
+    PlayerView(const Song& song, ManagerLink& link, const PlayOptions& options, std::ostream& err)
+        : song_(song), link_(link), options_(options), err_(err),
+          live_(&err == &std::cerr && isatty(STDERR_FILENO)) {}
+
+    void show_message(EngineMsg msg) override {
+        err_ << "virella: " << engine_message_text(msg) << '\n';
+    }
+    void beep() override { beeped = true; }
+    void show_button(TransportButton b) override {
+        if (b == button_stop) stopped = true;
+    }
+    void update(ViewUpdate v) override {
+        if (v != ViewUpdate::transport) return;
+        const uint32_t ticks = song_.song_position;
+        if (options_.progress) options_.progress(ticks);
+        if (options_.show_position) show_position(ticks);
+    }
+    void finish() {
+        if (live_ && shown_) err_ << '\n';
+    }
+
+    bool stopped = false;
+    bool beeped = false;
+
+  private:
+    void show_position(uint32_t ticks) {
+        const Bbt b = ticks_to_bbt(song_.metermap, song_.songinfo.resolution, ticks);
+        const uint32_t ms = uint32_t(link_.INFOMIDI(MS_MSECTIME));
+        const uint32_t f = 30, frames = uint32_t(uint64_t(ms) * f / 1000);
+        char line[64];
+        if (b.bar >= 1000)
+            std::snprintf(line, sizeof line, "888:88:888");
+        else
+            std::snprintf(line, sizeof line, "%3u:%02d:%03d", b.bar, int(b.beat), int(b.tick));
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d:%02d", int(frames / (f * 3600) % 24),
+                      int(frames / (f * 60) % 60), int(frames / f % 60), int(frames % f));
+        err_ << line << "  " << time << (live_ ? '\r' : '\n') << std::flush;
+        shown_ = true;
+    }
+
+    const Song& song_;
+    ManagerLink& link_;
+    const PlayOptions& options_;
+    std::ostream& err_;
+    bool live_;
+    bool shown_ = false;
+};
+
+bool read_song_for_play(Song& song, const std::string& path, std::ostream& err) {
+    const FileResult r = looks_like_midi_file(path) ? import_smf_file(song, path, ImportOptions{})
+                                                    : read_song_file(song, path);
+    for (const Notice& n : r.notices) err << "virella: " << n.text << '\n';
+    return r.ok;
+}
+
+// Waits on the notice queue and runs the frame timer until the clock has stopped. A stop asked
+// for by a signal stops the clock; the manager then ends every sounding note.
+int run_to_end(Engine& engine, ManagerLink& link, PlayerView& view) {
+    bool stopping = false;
+    uint32_t last_frame = link.now_ms(), stop_asked = 0;
+    while (!view.stopped) {
+        if (stop_requested.load() && !stopping) {
+            stopping = true;
+            stop_asked = link.now_ms();
+            engine.stop();
+        }
+        // A manager that does not confirm the stop is not waited for without end.
+        if (stopping && link.now_ms() - stop_asked > 3000) break;
+        ManagerNotice n;
+        const int r = link.next_notice(n, 100);
+        if (r < 0) return play_no_manager;
+        if (r > 0) engine.handle_notice(n);
+        if (link.now_ms() - last_frame >= 100) {
+            last_frame = link.now_ms();
+            engine.frame_timer();
+        }
+    }
+    return stopping ? play_interrupted : play_done;
+}
+
+} // namespace
+
+int play_song(const PlayOptions& options, ManagerLink& link, std::ostream& err) {
+    StopSignals signals;
+    Song song;
+    if (!read_song_for_play(song, options.file, err)) return play_bad_file;
+
+    PlayerView view(song, link, options, err);
+    Engine engine(song, link, view);
+    if (engine.open_manager() != EngineMsg::none) return play_no_manager;
+    if (options.port >= 0) {
+        if (options.port >= link.INFOMIDI(MS_OUTPORTCOUNT) || options.port > 255) {
+            err << "virella: --port " << options.port << ": " << message_text(Msg::out_of_range)
+                << '\n';
+            return play_bad_port;
+        }
+        for (TrkInfo& t : song.trkinfo) t.port = uint8_t(options.port);
+    }
+    engine.send_song_settings();
+    engine.hand_over_tempo_map();
+    engine.set_ready(true);
+
+    engine.set_position(0);
+    engine.arm_run(false);
+    if (!engine.start_playback()) {
+        err << "virella: the clock did not start\n";
+        return play_no_manager;
+    }
+    // A song with nothing to play stores no end-of-song marker: nothing would end the run.
+    if (engine.run().song_done && !engine.end_marker_stored()) engine.stop();
+    const int code = run_to_end(engine, link, view);
+    view.finish();
+    engine.close_manager();
+    if (code == play_no_manager) err << "virella: the MIDI interface manager has gone\n";
+    return code;
+}
+
+int play_song(const PlayOptions& options, std::ostream& err) {
+    std::unique_ptr<ManagerLink> link = make_midiplx_link();
+    return play_song(options, *link, err);
+}
+
+} // namespace virella

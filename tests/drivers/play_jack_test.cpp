@@ -1,0 +1,133 @@
+// The whole system against a real JACK peer: `virella --play` plays a Standard MIDI File
+// through the manager service and pxmpc.so into a JACK MIDI port of jack_midi_dump, a client
+// we did not write, which prints every message it receives.
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using drivers_test::ChildProcess;
+using Bytes = std::vector<uint8_t>;
+
+// Format 0, 480 ticks per quarter, 240 BPM: a program change, a controller and four notes.
+Bytes song_file() {
+    const Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, // tempo 250000 us per quarter
+                         0x00, 0xC0, 0x05,                         // program 5
+                         0x00, 0xB0, 0x07, 0x64,                   // volume 100
+                         0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, // C4 for a quarter
+                         0x00, 0x90, 0x40, 0x64, 0x83, 0x60, 0x80, 0x40, 0x00, // E4
+                         0x00, 0x90, 0x43, 0x64, 0x83, 0x60, 0x80, 0x43, 0x00, // G4
+                         0x00, 0x90, 0x48, 0x64, 0x87, 0x40, 0x80, 0x48, 0x00, // C5 for a half
+                         0x00, 0xFF, 0x2F, 0x00};
+    Bytes f = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+               1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    f.insert(f.end(), track.begin(), track.end());
+    return f;
+}
+
+// The messages jack_midi_dump printed, one "time: hex bytes ..." line each.
+std::vector<Bytes> dumped(const fs::path& log) {
+    std::ifstream in(log);
+    std::vector<Bytes> events;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream words(line.substr(colon + 1));
+        Bytes bytes;
+        std::string w;
+        while (words >> w && w.size() == 2 && std::isxdigit(uint8_t(w[0])) &&
+               std::isxdigit(uint8_t(w[1])))
+            bytes.push_back(uint8_t(std::stoul(w, nullptr, 16)));
+        if (!bytes.empty()) events.push_back(bytes);
+    }
+    return events;
+}
+
+bool port_exists(const std::string& port) {
+    FILE* p = popen("jack_lsp 2>/dev/null", "r");
+    if (!p) return false;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof line, p)) found |= std::string(line).rfind(port, 0) == 0;
+    pclose(p);
+    return found;
+}
+
+TEST(PlayThroughJack, JackClientReceivesTheSongInOrder) {
+    fs::path base = fs::temp_directory_path() / ("virella-play-jack-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "home");
+    fs::create_directories(base / "run");
+    fs::permissions(base / "run", fs::perms::owner_all);
+    setenv("VIRELLA_HOME", (base / "home").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    std::string server = "virella-play-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
+    std::ofstream(base / "home" / "SYSTEM.INI")
+        << "[Virella.MMSystem]\nSynthesizer=0\nALSA=0\nJACK=1\n";
+    const Bytes song = song_file();
+    std::ofstream(base / "song.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+
+    ChildProcess jackd, monitor, player;
+    ASSERT_TRUE(jackd.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                            (base / "jackd.log").string()));
+    ChildProcess waiter;
+    ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-t", "10"}, (base / "wait.log").string()));
+    ASSERT_EQ(waiter.wait(std::chrono::seconds(15)), 0) << "the JACK server did not start";
+    ASSERT_TRUE(monitor.start({"jack_midi_dump", "midi-monitor"}, (base / "dump.log").string()));
+    for (int i = 0; i < 100 && !port_exists("midi-monitor:input"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(port_exists("midi-monitor:input"));
+
+    // The monitor's port is the only JACK MIDI input, so pxmpc's output port 0.
+    ASSERT_TRUE(player.start({std::string(VIRELLA_TEST_BIN_DIR) + "/virella", "--play",
+                              (base / "song.mid").string(), "--port", "0"},
+                             (base / "play.log").string()));
+    EXPECT_EQ(player.wait(std::chrono::seconds(30)), 0) << "virella --play ends by itself";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    std::vector<Bytes> got = dumped(base / "dump.log");
+    std::vector<Bytes> notes;
+    size_t first_note = got.size();
+    for (size_t i = 0; i < got.size(); ++i) {
+        uint8_t kind = got[i][0] & 0xF0;
+        // The song is on channel 1; the manager's click-off at stop goes to channel 10.
+        if ((kind == 0x80 || kind == 0x90) && (got[i][0] & 0x0F) == 0) {
+            if (first_note == got.size()) first_note = i;
+            // A note-on with velocity 0 is a note-off to the listener.
+            Bytes n = got[i];
+            if (kind == 0x90 && n.size() == 3 && n[2] == 0)
+                n = {uint8_t(0x80 | (n[0] & 0x0F)), n[1], 0};
+            notes.push_back(n);
+        }
+    }
+    const std::vector<Bytes> expected = {{0x90, 0x3C, 0x64}, {0x80, 0x3C, 0x00}, {0x90, 0x40, 0x64},
+                                         {0x80, 0x40, 0x00}, {0x90, 0x43, 0x64}, {0x80, 0x43, 0x00},
+                                         {0x90, 0x48, 0x64}, {0x80, 0x48, 0x00}};
+    EXPECT_EQ(notes, expected) << "the song's notes, in its order";
+    bool program = false, volume = false;
+    for (size_t i = 0; i < first_note && i < got.size(); ++i) {
+        program |= got[i] == Bytes{0xC0, 0x05};
+        volume |= got[i] == Bytes{0xB0, 0x07, 0x64};
+    }
+    EXPECT_TRUE(program && volume) << "the program and the volume come before the first note";
+    monitor.stop();
+    jackd.stop();
+    if (!HasFailure()) fs::remove_all(base);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "support.h"
+
+#include <platform/clock.h>
+#include <platform/portbus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace virella::test {
+
+Event ev(uint8_t status, uint32_t time, uint8_t d1, uint8_t d2) {
+    return Event{status, time, d1, d2, 0};
+}
+
+std::vector<Event> track_of(std::initializer_list<Event> events, uint32_t end) {
+    std::vector<Event> out(events);
+    out.push_back(Event{DATA_END, end, 0, 0, 0});
+    return out;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    char b[4];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", v);
+        s += b;
+    }
+    return s;
+}
+
+std::vector<std::string> timed_records(RINGBUF* ring) {
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = ringbuf_data(ring);
+    for (uint16_t i = ring->read; i != ring->write; i = midiplx::ring::advance(i, ring->size))
+        bytes.push_back(data[i]);
+    std::vector<std::string> out;
+    char text[32];
+    for (size_t i = 0; i < bytes.size();) {
+        const uint8_t status = bytes[i];
+        if (status == DATA_END) {
+            out.push_back("FC");
+            ++i;
+            continue;
+        }
+        if (i + 6 > bytes.size()) {
+            out.push_back("torn record");
+            break;
+        }
+        const uint32_t time =
+            bytes[i + 2] | bytes[i + 3] << 8 | bytes[i + 4] << 16 | uint32_t(bytes[i + 5]) << 24;
+        std::snprintf(text, sizeof text, "%02X@%u p%u", status, time, bytes[i + 1]);
+        std::string s = text;
+        i += 6;
+        const int fixed = midi_data_length(status);
+        for (int n = 0; fixed > 0 && n < fixed && i < bytes.size(); ++n, ++i)
+            s += " " + hex({bytes[i]});
+        if (status == 0xF0)
+            for (; i < bytes.size() && bytes[i] < 0x80; ++i) s += " " + hex({bytes[i]});
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<std::string> split_messages(const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> out;
+    std::vector<uint8_t> cur;
+    for (uint8_t b : bytes) {
+        const bool in_sysex = !cur.empty() && cur[0] == 0xF0 && cur.back() != 0xF7;
+        if (b >= 0x80 && !(in_sysex && b == 0xF7) && !cur.empty()) {
+            out.push_back(hex(cur));
+            cur.clear();
+        }
+        cur.push_back(b);
+    }
+    if (!cur.empty()) out.push_back(hex(cur));
+    return out;
+}
+
+namespace {
+void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
+    uint8_t buf[5];
+    int n = 0;
+    do {
+        buf[n++] = uint8_t(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1) out.push_back(uint8_t(buf[--n] | 0x80));
+    out.push_back(buf[0]);
+}
+void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+}
+} // namespace
+
+std::vector<uint8_t> smf_bytes(uint16_t division,
+                               const std::vector<std::vector<SmfEvent>>& tracks) {
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd'};
+    put_be(out, 6, 4);
+    put_be(out, 1, 2);
+    put_be(out, uint32_t(tracks.size()), 2);
+    put_be(out, division, 2);
+    for (const std::vector<SmfEvent>& track : tracks) {
+        std::vector<uint8_t> body;
+        uint32_t last = 0;
+        for (const SmfEvent& e : track) {
+            put_vlq(body, e.tick - last);
+            last = e.tick;
+            if (e.bytes[0] == 0xFF) {
+                body.push_back(0xFF);
+                body.push_back(e.bytes[1]);
+                put_vlq(body, uint32_t(e.bytes.size() - 2));
+                body.insert(body.end(), e.bytes.begin() + 2, e.bytes.end());
+            } else if (e.bytes[0] == 0xF0) {
+                body.push_back(0xF0);
+                put_vlq(body, uint32_t(e.bytes.size() - 1));
+                body.insert(body.end(), e.bytes.begin() + 1, e.bytes.end());
+            } else {
+                body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+            }
+        }
+        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+        for (uint8_t c : {'M', 'T', 'r', 'k'}) out.push_back(c);
+        put_be(out, uint32_t(body.size()), 4);
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void EngineTest::SetUp() {
+    char pattern[] = "/tmp/engine_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("VIRELLA_HOME", dir_.c_str(), 1);
+    std::ofstream(dir_ + "/MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpu.so=2, 330, 0\n";
+    platform::test_clock::enable();
+    platform::reset_machine();
+    model_ =
+        std::make_unique<platform::Mpu401Model>(platform::Mpu401Config::plain(0x330, 9), &capture_);
+    link_ = std::make_unique<TestLink>();
+    engine_ = std::make_unique<Engine>(song_, *link_, view_);
+}
+
+void EngineTest::TearDown() {
+    engine_.reset();
+    link_.reset();
+    model_.reset();
+    platform::reset_machine();
+    platform::test_clock::disable();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void EngineTest::open() {
+    ASSERT_EQ(engine_->open_manager(), EngineMsg::none);
+    ASSERT_EQ(link_->INFOMIDI(MS_OUTPORTCOUNT), 1) << "pxmpu.so did not install";
+    engine_->send_song_settings();
+    engine_->hand_over_tempo_map();
+    engine_->set_ready(true);
+    pump();
+}
+
+void EngineTest::pump() {
+    ManagerNotice n;
+    while (link_->next_notice(n, 0) == 1) engine_->handle_notice(n);
+}
+
+void EngineTest::set_track(int track, std::vector<Event> events) {
+    ASSERT_EQ(replace_track_events(song_, track, std::move(events)), Msg::none);
+}
+
+void EngineTest::locate_fill(uint32_t position) {
+    engine_->set_position(position);
+    engine_->locate_and_fill();
+}
+
+bool EngineTest::play(uint32_t position, uint32_t max_ms) {
+    engine_->set_position(position);
+    capture_.clear();
+    if (!engine_->start_playback()) return false;
+    start_ns_ = platform::now_ns();
+    start_index_ = capture_.bytes().size();
+    const uint32_t begin = link_->now_ms();
+    view_.buttons.clear();
+    while (link_->now_ms() - begin < max_ms) {
+        ManagerNotice n;
+        if (link_->next_notice(n, 100) == 1) engine_->handle_notice(n);
+        for (TransportButton b : view_.buttons)
+            if (b == button_stop) return true;
+    }
+    return false;
+}
+
+std::vector<WireMessage> EngineTest::played() const {
+    const std::vector<platform::CapturedByte> bytes = capture_.bytes();
+    std::vector<WireMessage> out;
+    std::vector<uint8_t> cur;
+    double at = 0;
+    for (size_t i = start_index_; i < bytes.size(); ++i) {
+        const uint8_t b = bytes[i].byte;
+        const bool in_sysex = !cur.empty() && cur[0] == 0xF0 && cur.back() != 0xF7;
+        if (b >= 0x80 && !(in_sysex && b == 0xF7) && !cur.empty()) {
+            out.push_back({hex(cur), at});
+            cur.clear();
+        }
+        if (cur.empty()) at = double(bytes[i].time_ns - start_ns_) / 1e6;
+        cur.push_back(b);
+    }
+    if (!cur.empty()) out.push_back({hex(cur), at});
+    return out;
+}
+
+std::vector<std::string> EngineTest::played_texts() const {
+    std::vector<std::string> out;
+    for (const WireMessage& m : played()) out.push_back(m.text);
+    return out;
+}
+
+std::vector<std::string> EngineTest::before_start() const {
+    std::vector<uint8_t> bytes;
+    const std::vector<platform::CapturedByte> all = capture_.bytes();
+    for (size_t i = 0; i < start_index_ && i < all.size(); ++i) bytes.push_back(all[i].byte);
+    return split_messages(bytes);
+}
+
+} // namespace virella::test
