@@ -39,26 +39,40 @@ void ManagerState::default_prog_maps() {
         for (int p = 0; p < 128; ++p) map[p] = uint8_t(p);
 }
 
-int16_t ManagerState::load_key_map_file() {
-    std::FILE* f = open_map_file("MIDIPLX.KMD");
-    if (!f) {
-        default_key_maps();
-        return 0;
-    }
+namespace {
+
+// Reads a map file: the header, then for each map its name and 128 entries of a name and
+// value_size value bytes, handing each entry's values to store. Entries read before a short
+// read keep their new values. True when the whole file was read.
+template <typename Store>
+bool read_map_file(std::FILE* f, size_t entry_name_size, size_t value_size, Store store) {
     uint8_t header[MAPFILE_HEADER_SIZE];
     bool ok = read_exact(f, header, sizeof header);
     for (int m = 0; ok && m < MIDIPLX_MAP_COUNT; ++m) {
         char name[MAPFILE_NAME_SIZE];
         ok = read_exact(f, name, sizeof name);
         for (int k = 0; ok && k < 128; ++k) {
-            char key_name[KEYMAP_KEY_NAME_SIZE];
+            char entry_name[PROGMAP_PROGRAM_NAME_SIZE];
             uint8_t v[3];
-            ok = read_exact(f, key_name, sizeof key_name) && read_exact(f, v, sizeof v);
-            if (ok) key_maps[m][k] = KeyMapEntry{v[0], v[1], v[2]};
+            ok = read_exact(f, entry_name, entry_name_size) && read_exact(f, v, value_size);
+            if (ok) store(m, k, v);
         }
     }
     std::fclose(f);
-    return ok ? 1 : 0;
+    return ok;
+}
+
+} // namespace
+
+int16_t ManagerState::load_key_map_file() {
+    std::FILE* f = open_map_file("MIDIPLX.KMD");
+    if (!f) {
+        default_key_maps();
+        return 0;
+    }
+    return read_map_file(f, KEYMAP_KEY_NAME_SIZE, 3, [&](int m, int k, const uint8_t* v) {
+        key_maps[m][k] = KeyMapEntry{v[0], v[1], v[2]};
+    });
 }
 
 int16_t ManagerState::load_prog_map_file() {
@@ -67,20 +81,8 @@ int16_t ManagerState::load_prog_map_file() {
         default_prog_maps();
         return 0;
     }
-    uint8_t header[MAPFILE_HEADER_SIZE];
-    bool ok = read_exact(f, header, sizeof header);
-    for (int m = 0; ok && m < MIDIPLX_MAP_COUNT; ++m) {
-        char name[MAPFILE_NAME_SIZE];
-        ok = read_exact(f, name, sizeof name);
-        for (int p = 0; ok && p < 128; ++p) {
-            char program_name[PROGMAP_PROGRAM_NAME_SIZE];
-            uint8_t v;
-            ok = read_exact(f, program_name, sizeof program_name) && read_exact(f, &v, 1);
-            if (ok) prog_maps[m][p] = v;
-        }
-    }
-    std::fclose(f);
-    return ok ? 1 : 0;
+    return read_map_file(f, PROGMAP_PROGRAM_NAME_SIZE, 1,
+                         [&](int m, int p, const uint8_t* v) { prog_maps[m][p] = v[0]; });
 }
 
 } // namespace midiplx
