@@ -23,8 +23,11 @@ Service::~Service() {
     }
     for (;;) {
         reap_connections();
-        std::lock_guard lock(mutex_);
-        if (connections_.empty()) break;
+        {
+            std::lock_guard lock(mutex_);
+            if (connections_.empty()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     manager_.reset();
 }
@@ -36,8 +39,8 @@ int Service::run(int listen_fd) {
         if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
             int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                if (peer_uid(fd) != int(getuid())) {
-                    close(fd); // only this user's programs are served
+                if (peer_uid(fd) != int(getuid()) || connection_count() >= max_connections) {
+                    close(fd); // only this user's programs are served, and not without bound
                 } else {
                     ucred cred{};
                     socklen_t len = sizeof cred;
@@ -50,18 +53,18 @@ int Service::run(int listen_fd) {
             }
         }
         reap_connections();
-        bool idle;
-        {
-            std::lock_guard lock(mutex_);
-            idle = connections_.empty();
-        }
-        if (!idle) last_activity = std::chrono::steady_clock::now();
+        if (connection_count() > 0) last_activity = std::chrono::steady_clock::now();
         auto idle_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - last_activity)
                            .count();
         if (should_exit(idle_ms)) break;
     }
     return 0;
+}
+
+size_t Service::connection_count() {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
 }
 
 bool Service::should_exit(int64_t idle_ms) {

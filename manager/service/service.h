@@ -68,6 +68,9 @@ class Service : public Host {
     std::shared_ptr<Connection> find_window(uint16_t window, uint16_t& local);
     void reap_connections();
     bool should_exit(int64_t idle_ms);
+    size_t connection_count();
+    // Programs of one user rarely number more than a few; a flood is cut off here.
+    static constexpr size_t max_connections = 64;
 
     Options options_;
     std::unique_ptr<Presenter> presenter_;
