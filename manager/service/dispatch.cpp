@@ -21,7 +21,8 @@ uint16_t u16(int64_t v) {
 
 int64_t Connection::dispatch(const Call& call, const Packet& packet, std::vector<uint8_t>& out) {
     Manager& m = service_.manager();
-    const auto& a = call.args;
+    int64_t a[6]; // an aligned copy: the record is byte-packed
+    std::memcpy(a, call.args, sizeof a);
     const uint8_t* payload = packet.payload(sizeof(Call));
     size_t payload_size = packet.payload_size(sizeof(Call));
     switch (call.ordinal) {

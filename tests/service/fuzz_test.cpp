@@ -141,7 +141,8 @@ TEST(ServiceFuzz, MalformedRequestsLeaveTheServiceServingOthers) {
             if (ordinal == OP_STARTMIDICLOCK || ordinal == OP_OPENMIDI) ordinal = OP_INFOMIDI;
             Call c{};
             c.ordinal = ordinal;
-            for (auto& a : c.args) a = any(0, 3) == 0 ? any(INT64_MIN, INT64_MAX) : any(-2, 70000);
+            for (size_t k = 0; k < 6; ++k)
+                c.args[k] = any(0, 3) == 0 ? any(INT64_MIN, INT64_MAX) : any(-2, 70000);
             c.args[0] = any(0, 1) ? own : c.args[0];
             std::vector<uint8_t> payload(size_t(any(0, 40)));
             for (auto& b : payload) b = uint8_t(any(0, 255));

@@ -163,7 +163,9 @@ Msg insert_events(Song& song, int t, std::span<const Event> add) {
     std::merge(ev.begin(), ev.end() - 1, sorted.begin(), sorted.end(), std::back_inserter(merged),
                [](const Event& a, const Event& b) { return a.time < b.time; });
     merged.push_back(end);
-    if (merged.size() > 1) merged.back().time = std::max(end.time, merged[merged.size() - 2].time);
+    // Copies of the packed fields: std::max takes references, which must not point into them.
+    if (merged.size() > 1)
+        merged.back().time = std::max(uint32_t(end.time), uint32_t(merged[merged.size() - 2].time));
     ev = std::move(merged);
     song.changed = true;
     return Msg::none;
