@@ -2,6 +2,7 @@
 // Started by the first OPENMIDI or SETSETUPMIDI when it is not running; ends when the manager
 // has shut down after its last client.
 #include "channel.h"
+#include "device_wire.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
 #include "service.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
 
     // The emulated interfaces the drivers reach, when this machine has a description of them.
     platform::Machine machine;
+    machine.set_device_wires(midiplx::service::open_device_wire);
     std::string machine_file = platform::default_machine_path();
     if (access(machine_file.c_str(), R_OK) == 0)
         for (const auto& message : machine.load(machine_file))

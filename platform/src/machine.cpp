@@ -104,8 +104,10 @@ class Reader {
         if (!detail::equal_nocase(e.output, "none") && !detail::equal_nocase(e.output, "capture") &&
             !detail::equal_nocase(e.output, "loopback") &&
             !(starts_with_nocase(e.output, "capture:", rest) && !rest.empty()) &&
-            !(starts_with_nocase(e.output, "loopback:", rest) && !rest.empty()))
-            fail("Output \"" + e.output + "\" is not none, capture[:file] or loopback[:section]");
+            !(starts_with_nocase(e.output, "loopback:", rest) && !rest.empty()) &&
+            !(starts_with_nocase(e.output, "device:", rest) && !rest.empty()))
+            fail("Output \"" + e.output +
+                 "\" is not none, capture[:file], loopback[:section] or device:<name>");
         if (!detail::equal_nocase(e.input, "none") &&
             !(starts_with_nocase(e.input, "loopback:", rest) && !rest.empty()))
             fail("Input \"" + e.input + "\" is not none or loopback:<section>");
@@ -163,6 +165,7 @@ struct Machine::Interface {
     std::string output;
     Fanout wire;
     std::unique_ptr<Capture> capture;
+    std::unique_ptr<MidiWire> device;
     std::unique_ptr<Mpu401Model> model;
 };
 
@@ -218,6 +221,16 @@ std::vector<std::string> Machine::load(const std::string& path) {
             }
         }
         if (i->capture) i->wire.add(i->capture.get());
+        std::string device;
+        if (starts_with_nocase(e->output, "device:", device)) {
+            std::string why = "no MIDI devices are offered here";
+            if (device_wires_) i->device = device_wires_(device, why);
+            if (!i->device) {
+                reader.fail("Output \"" + e->output + "\": " + why);
+                continue;
+            }
+            i->wire.add(i->device.get());
+        }
         i->model = std::make_unique<Mpu401Model>(e->config, &i->wire);
         if (!i->model->attached()) {
             char range[32];

@@ -62,6 +62,31 @@ TEST_F(MachineFileTest, BuildsModelsAndTheirWires) {
     EXPECT_EQ(file, machine->capture("Interface0")->bytes());
 }
 
+TEST_F(MachineFileTest, DeviceOutputsComeFromTheHostsFactory) {
+    std::ofstream(path) << "[Interface0]\nOutput=device:Synth\n";
+    Machine bare;
+    const auto refused = bare.load(path);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_THAT(refused[0], HasSubstr("device:Synth"));
+    EXPECT_EQ(bare.size(), 0u) << "without a factory the entry is bad";
+
+    Capture* made = nullptr;
+    std::string asked;
+    machine = std::make_unique<Machine>();
+    machine->set_device_wires([&](const std::string& device, std::string&) {
+        asked = device;
+        auto wire = std::make_unique<Capture>();
+        made = wire.get();
+        return std::unique_ptr<MidiWire>(std::move(wire));
+    });
+    ASSERT_TRUE(machine->load(path).empty());
+    EXPECT_EQ(asked, "Synth");
+    outp(0x331, 0x3F);
+    outp(0x330, 0x90);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->data(), std::vector<uint8_t>{0x90});
+}
+
 TEST_F(MachineFileTest, InputCableAndSelfLoop) {
     const auto errors = load("[Interface0]\nOutput=loopback\n"
                              "[Interface1]\nBase=300\nIRQ=10\nInput=loopback:Interface0\n");

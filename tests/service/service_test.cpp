@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -227,6 +229,35 @@ TEST(Service, NewInstallationServesTheBuiltInSynthesizerThroughPxmpc) {
     std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("pxmpc.so="), std::string::npos) << text;
     EXPECT_GE(a.number("info 1"), 1) << "the synthesizer is an output port";
+}
+
+// The loudest sample of a 16-bit PCM WAV file's data (0 when it cannot be read).
+int loudest_sample(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int loudest = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        loudest = std::max(loudest, std::abs(int(v)));
+    }
+    return loudest;
+}
+
+TEST(Service, EmulatedInterfaceCanEndInTheBuiltInSynthesizer) {
+    ServiceEnvironment env;
+    std::string wave = env.home + "/mpu.wav";
+    std::ofstream(env.home + "/machine.ini")
+        << "[Interface0]\nModel=MPU401\nBase=330\nIRQ=9\nOutput=device:Virella GM Synthesizer\n";
+    std::ofstream(env.home + "/SYSTEM.INI") << "[Virella.MMSystem]\nSynthWave=" << wave << "\n";
+    {
+        Program a;
+        ASSERT_GE(a.number("open 4 0 0"), 32);
+        EXPECT_EQ(a.number("sendmsg 0 90 3c 7f"), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(a.number("sendmsg 0 80 3c 00"), 1);
+    }
+    ASSERT_TRUE(env.wait_service_gone(5000));
+    EXPECT_GT(loudest_sample(wave), 1000) << "the note sounded through pxmpu.so and the model";
 }
 
 TEST(Service, PxctlListsThePortsAndSetsSettings) {
