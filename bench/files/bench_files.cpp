@@ -4,6 +4,7 @@
 #include "files/smf.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,14 @@ void virella_import(benchmark::State& st) {
     }
 }
 
+// The same import once the allocator keeps what a song freed: what a program that opens song
+// after song pays, without the kernel handing out and zeroing fresh pages for every import.
+void virella_import_reused_memory(benchmark::State& st) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    virella_import(st);
+}
+
 void virella_export(benchmark::State& st) {
     Song s;
     import_smf(s, file(), {});
@@ -126,6 +135,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("export", virella_export)
         ->Unit(benchmark::kNanosecond)
         ->MinTime(1.0);
+    benchmark::RegisterBenchmark("import_reused_memory", virella_import_reused_memory)
+        ->Unit(benchmark::kNanosecond)
+        ->MinTime(1.0);
 #ifdef VIRELLA_HAVE_LIBSMF
     benchmark::RegisterBenchmark("libsmf_load", libsmf_load)
         ->Unit(benchmark::kNanosecond)
@@ -144,6 +156,9 @@ int main(int argc, char** argv) {
     const auto& t = reporter.seconds;
     if (t.count("import") && t.count("plain_read"))
         std::printf("import_time_vs_plain_read: %.2f\n", t.at("import") / t.at("plain_read"));
+    if (t.count("import_reused_memory") && t.count("plain_read"))
+        std::printf("import_reused_memory_time_vs_plain_read: %.2f\n",
+                    t.at("import_reused_memory") / t.at("plain_read"));
     if (t.count("export") && t.count("plain_read"))
         std::printf("export_time_vs_plain_read: %.2f\n", t.at("export") / t.at("plain_read"));
     if (t.count("import") && t.count("libsmf_load"))
