@@ -31,19 +31,7 @@ void append_long(OutPort& out, uint8_t byte) {
 } // namespace
 
 uint8_t message_length(uint8_t status) {
-    switch (status >> 4) {
-    case 0x8:
-    case 0x9:
-    case 0xA:
-    case 0xB:
-    case 0xE:
-        return 3;
-    case 0xC:
-    case 0xD:
-        return 2;
-    default:
-        break;
-    }
+    if (const int data = midi_data_length(status); data >= 0) return uint8_t(data + 1);
     if (status == 0xF1 || status == 0xF3) return 2;
     if (status == 0xF2) return 3;
     return 0;

@@ -2,6 +2,7 @@
 // with its message assembly or input buffers, shared by the entry points and the callbacks.
 #pragma once
 #include "drivers/portdriver.h"
+#include "midiplx/types.h"
 #include "mmsystem/mmsystem.h"
 
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "device_wire.h"
 
+#include "midiplx/types.h"
 #include "mmsystem/mmsystem.h"
 
 #include <cstring>
@@ -68,18 +69,10 @@ class DeviceWire : public platform::MidiWire {
         MIDIHDR header{};
         std::vector<uint8_t> bytes;
     };
+    // Data bytes of a status: the channel messages' rule, and the system common messages.
     static int data_length(uint8_t status) {
-        switch (status) {
-        case 0xF1:
-        case 0xF3:
-            return 1;
-        case 0xF2:
-            return 2;
-        case 0xF6:
-            return 0;
-        default:
-            return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-        }
+        if (const int data = midi_data_length(status); data >= 0) return data;
+        return status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
     }
     void send_short(uint32_t message) { midiOutShortMsg(out_, message); }
     void flush_sysex() {
