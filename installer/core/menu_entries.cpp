@@ -72,7 +72,7 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 }
 
 std::string desktop_entry(const MenuItem& item) {
-    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.5\n";
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.4\n";
     text += "Name=" + desktop_string(item.title) + "\n";
     text += "Exec=" + desktop_exec(item.command) + "\n";
     if (!item.working_dir.empty()) text += "Path=" + desktop_string(item.working_dir) + "\n";
@@ -154,7 +154,7 @@ bool write_menu_group(const MenuGroup& group, const XdgDirs& dirs, std::string& 
     menu += "    </Include>\n  </Menu>\n</Menu>\n";
     if (!write_text(files[0], menu, error)) return false;
 
-    const std::string directory = "[Desktop Entry]\nType=Directory\nVersion=1.5\nName=" +
+    const std::string directory = "[Desktop Entry]\nType=Directory\nVersion=1.4\nName=" +
                                   desktop_string(group.title) + "\n";
     if (!write_text(files[1], directory, error)) return false;
     for (size_t i = 0; i < group.items.size(); ++i)

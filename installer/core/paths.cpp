@@ -42,7 +42,15 @@ bool safe_dir_path(const std::string& path, std::string& why) {
         why = "is empty";
         return false;
     }
-    if (path[0] == '$' || path[0] == '#' || stands_for_install_path(path)) return true;
+    if (path[0] == '$' || path[0] == '#' || path.size() == 1) return true;
+    // A ".." level is refused even where the path begins with '.' and so would stand for the
+    // installation path: the script meant another place.
+    for (const std::string& level : levels(path))
+        if (level == "..") {
+            why = "leaves the installation directory";
+            return false;
+        }
+    if (stands_for_install_path(path)) return true;
     if (path[0] == '/' || path[0] == '\\' || path[0] == '~') {
         why = "is not inside the installation directory";
         return false;
@@ -51,11 +59,6 @@ bool safe_dir_path(const std::string& path, std::string& why) {
         why = "names a drive";
         return false;
     }
-    for (const std::string& level : levels(path))
-        if (level == "..") {
-            why = "leaves the installation directory";
-            return false;
-        }
     return true;
 }
 

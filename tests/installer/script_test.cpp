@@ -104,6 +104,8 @@ TEST(Script, PathsLeavingTheInstallationTreeAreRefused) {
         {"drive", "[Dirs]\r\n2=C:\\WINDOWS\r\n", 6, "names a drive"},
         {"parent level", "[Dirs]\r\n2=bin/../../etc\r\n", 6, "leaves the installation"},
         {"parent level, backslash", "[Dirs]\r\n2=a\\..\\..\r\n", 6, "leaves the installation"},
+        {"dot-dot first", "[Dirs]\r\n2=..\\bin\r\n", 6, "leaves the installation"},
+        {"dot-dot alone", "[Dirs]\r\n2=..\r\n", 6, "leaves the installation"},
         {"empty directory", "[Dirs]\r\n2=\r\n", 6, "is empty"},
         {"separator in a file name", "[Files]\r\nx, ../passwd, 1, 1\r\n", 6, "separator"},
         {"backslash in a file name", "[Files]\r\nx, a\\b, 1, 1\r\n", 6, "separator"},
