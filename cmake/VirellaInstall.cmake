@@ -44,12 +44,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/virella.desktop
 # Debian's documentation files: the copyright and a compressed changelog.
 configure_file(${CMAKE_SOURCE_DIR}/data/debian/changelog.in
   ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
   COMMAND gzip -n -9 -c ${CMAKE_BINARY_DIR}/packaging/changelog
-          > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
-add_custom_target(virella_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+add_custom_target(virella_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/virella)
 
 # The distribution folder's installer and what it runs on, flat beside INSTALL.INF; made by
@@ -67,11 +67,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Virella developers")
 set(CPACK_PACKAGE_CONTACT "Virella developers <virella@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MIDI sequencing suite")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "MIDI sequencing suite
- Virella is a 64-track MIDI sequencer with its MIDI interface manager
- MIDIPLX: a service that owns the clock and the MIDI ports for up to 16
- programs at once, port drivers for the ALSA sequencer, JACK and emulated
- MIDI interfaces, and a built-in General MIDI synthesizer.")
+set(CPACK_PACKAGE_DESCRIPTION "Virella is a 64-track MIDI sequencer with its MIDI interface manager
+MIDIPLX: a service that owns the clock and the MIDI ports for up to 16
+programs at once, port drivers for the ALSA sequencer, JACK and emulated
+MIDI interfaces, and a built-in General MIDI synthesizer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -85,5 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
 # The built-in synthesizer's sound font.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# libmidiplx.so lies in the public library directory: the linker cache is refreshed by trigger.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/debian/triggers)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 include(CPack)
