@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!first_copy()) return 0;
     installer::QtInstallUi ui;
-    const auto env = installer::Environment::from_system(
-        QCoreApplication::applicationDirPath().toStdString());
+    const auto env =
+        installer::Environment::from_system(QCoreApplication::applicationDirPath().toStdString());
     const installer::Outcome outcome = installer::run_install(env, ui);
     return outcome == installer::Outcome::installed || outcome == installer::Outcome::quit ? 0 : 1;
 }

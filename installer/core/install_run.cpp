@@ -32,8 +32,8 @@ class Run {
     Step copy_files();
     Step copy_one(const FileEntry& file);
     bool confirm_cancel() {
-        return ui_.message(msg_confirm_cancel, message_text(msg_confirm_cancel),
-                           Buttons::yes_no) == Answer::yes;
+        return ui_.message(msg_confirm_cancel, message_text(msg_confirm_cancel), Buttons::yes_no) ==
+               Answer::yes;
     }
     void write_settings();
     bool create_group();
@@ -172,9 +172,9 @@ void Run::write_settings() {
     for (const auto& [entries, file] : files) {
         bool failed = false;
         for (const SettingEntry& e : *entries)
-            failed |= !platform::write_profile_string(e.section.c_str(), e.key.c_str(),
-                                                      e.value.c_str(),
-                                                      join(env_.windows_dir, file).c_str());
+            failed |=
+                !platform::write_profile_string(e.section.c_str(), e.key.c_str(), e.value.c_str(),
+                                                join(env_.windows_dir, file).c_str());
         if (failed)
             ui_.message(msg_settings_failed,
                         message_text(msg_settings_failed, join(env_.windows_dir, file)),
@@ -185,9 +185,9 @@ void Run::write_settings() {
 bool Run::create_group() {
     if (script_.items.empty() && script_.group_title.empty()) return false;
     MenuGroup group;
-    group.id = desktop_id(script_.group_file.empty() ? script_.group_title
-                                                     : script_.group_file.substr(
-                                                           0, script_.group_file.rfind('.')));
+    group.id = desktop_id(script_.group_file.empty()
+                              ? script_.group_title
+                              : script_.group_file.substr(0, script_.group_file.rfind('.')));
     if (group.id.empty()) group.id = "virella";
     group.title = script_.group_title;
     for (const ProgramItem& p : script_.items) {

@@ -16,11 +16,20 @@ std::string xml_text(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -97,12 +106,18 @@ std::string desktop_string(const std::string& value) {
     std::string out;
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
-        else if (c == ' ' && i == 0) out += "\\s";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == ' ' && i == 0)
+            out += "\\s";
+        else
+            out += c;
     }
     return out;
 }
@@ -117,9 +132,12 @@ std::string desktop_id(const std::string& name) {
     std::string out;
     for (char c : name) {
         const unsigned char u = uint8_t(c);
-        if (std::isalnum(u) && u < 0x80) out += char(std::tolower(u));
-        else if ((c == '-' || c == '_') && !out.empty()) out += c;
-        else if (!out.empty() && out.back() != '-') out += '-';
+        if (std::isalnum(u) && u < 0x80)
+            out += char(std::tolower(u));
+        else if ((c == '-' || c == '_') && !out.empty())
+            out += c;
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
     }
     while (!out.empty() && out.back() == '-') out.pop_back();
     return out;
@@ -141,21 +159,20 @@ bool write_menu_group(const MenuGroup& group, const XdgDirs& dirs, std::string& 
     std::error_code ec;
     fs::remove_all(applications_dir(group, dirs), ec);
 
-    std::string menu =
-        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-        "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" +
-        xml_text(group.id) + "</Name>\n    <Directory>" + xml_text(group.id) +
-        ".directory</Directory>\n    <Include>\n";
+    std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+                       "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" +
+                       xml_text(group.id) + "</Name>\n    <Directory>" + xml_text(group.id) +
+                       ".directory</Directory>\n    <Include>\n";
     for (size_t i = 2; i < files.size(); ++i)
         // A file in a subfolder of applications/ has the ID "folder-file.desktop".
-        menu += "      <Filename>" + xml_text(group.id + "-" + fs::path(files[i]).filename().string()) +
-                "</Filename>\n";
+        menu += "      <Filename>" +
+                xml_text(group.id + "-" + fs::path(files[i]).filename().string()) + "</Filename>\n";
     menu += "    </Include>\n  </Menu>\n</Menu>\n";
     if (!write_text(files[0], menu, error)) return false;
 
-    const std::string directory = "[Desktop Entry]\nType=Directory\nVersion=1.4\nName=" +
-                                  desktop_string(group.title) + "\n";
+    const std::string directory =
+        "[Desktop Entry]\nType=Directory\nVersion=1.4\nName=" + desktop_string(group.title) + "\n";
     if (!write_text(files[1], directory, error)) return false;
     for (size_t i = 0; i < group.items.size(); ++i)
         if (!write_text(files[i + 2], desktop_entry(group.items[i]), error)) return false;

@@ -9,7 +9,8 @@ namespace {
 const char* raw_text(Message id) {
     switch (id) {
     case msg_no_meter:
-        return "Install cannot find the libmeter.so file.\nPlease verify the distribution diskette.";
+        return "Install cannot find the libmeter.so file.\nPlease verify the distribution "
+               "diskette.";
     case msg_no_memory:
         return "Insufficient memory to run Install.\nClose some applications and try again.";
     case msg_file_missing:
@@ -34,7 +35,8 @@ const char* raw_text(Message id) {
                "application(s) to the Program Manager.";
     case msg_copy_memory:
         return "Insufficient memory to copy file.\nClose another application or cancel Install.";
-    case msg_cannot_create: return "Cannot create destination file.\nTry again or cancel Install.";
+    case msg_cannot_create:
+        return "Cannot create destination file.\nTry again or cancel Install.";
     case msg_newer_version:
         return "A newer or current version of %s is already installed.\nOverwrite it anyway ?";
     case msg_script_refused:
@@ -45,9 +47,12 @@ const char* raw_text(Message id) {
                "diskette.";
     case msg_file_damaged:
         return "The %s file is damaged or incomplete.\nTry again or cancel Install.";
-    case msg_settings_failed: return "The %s file cannot be written.";
-    case msg_start_program: return "Do you want to start %s now?";
-    case msg_cannot_start: return "%s cannot be started.";
+    case msg_settings_failed:
+        return "The %s file cannot be written.";
+    case msg_start_program:
+        return "Do you want to start %s now?";
+    case msg_cannot_start:
+        return "%s cannot be started.";
     }
     return "";
 }

@@ -98,7 +98,8 @@ std::string join(const std::string& dir, const std::string& name) {
 std::string qualify(const std::string& typed) {
     std::string path = typed;
     const char* home = std::getenv("HOME");
-    if ((path == "~" || path.rfind("~/", 0) == 0) && home) path = std::string(home) + path.substr(1);
+    if ((path == "~" || path.rfind("~/", 0) == 0) && home)
+        path = std::string(home) + path.substr(1);
     if (path.empty() || path[0] != '/') {
         std::vector<char> cwd(4096);
         path = join(getcwd(cwd.data(), cwd.size()) ? cwd.data() : "/", path);
@@ -139,9 +140,10 @@ bool free_space(const std::string& path, std::string& mount_point, uint64_t& fre
 }
 
 bool same_day_or_newer(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    std::tm da {}, db {};
+    std::tm da{}, db{};
     localtime_r(&sa.st_mtime, &da);
     localtime_r(&sb.st_mtime, &db);
     const auto day = [](const std::tm& t) { return (t.tm_year * 13 + t.tm_mon) * 32 + t.tm_mday; };

@@ -27,9 +27,12 @@ enum class Section { none, application, disks, dirs, files, items, win_ini, syst
 
 Section section_of(std::string_view name) {
     const std::pair<const char*, Section> known[] = {
-        {"[Application]", Section::application}, {"[Disks]", Section::disks},
-        {"[Dirs]", Section::dirs},               {"[Files]", Section::files},
-        {"[PM Info]", Section::items},           {"[WIN.INI Info]", Section::win_ini},
+        {"[Application]", Section::application},
+        {"[Disks]", Section::disks},
+        {"[Dirs]", Section::dirs},
+        {"[Files]", Section::files},
+        {"[PM Info]", Section::items},
+        {"[WIN.INI Info]", Section::win_ini},
         {"[SYSTEM.INI Info]", Section::system_ini},
     };
     for (const auto& [text, section] : known)
@@ -48,15 +51,23 @@ class Reader {
             return true;
         }
         switch (section_) {
-        case Section::application: return application(text);
-        case Section::disks: return disk(text);
-        case Section::dirs: return dir(text);
-        case Section::files: return file(text);
-        case Section::items: return item(text);
-        case Section::win_ini: return setting(text, s_.win_ini, "[WIN.INI Info]");
-        case Section::system_ini: return setting(text, s_.system_ini, "[SYSTEM.INI Info]");
+        case Section::application:
+            return application(text);
+        case Section::disks:
+            return disk(text);
+        case Section::dirs:
+            return dir(text);
+        case Section::files:
+            return file(text);
+        case Section::items:
+            return item(text);
+        case Section::win_ini:
+            return setting(text, s_.win_ini, "[WIN.INI Info]");
+        case Section::system_ini:
+            return setting(text, s_.system_ini, "[SYSTEM.INI Info]");
         case Section::none:
-        case Section::other: return true;
+        case Section::other:
+            return true;
         }
         return true;
     }
@@ -94,7 +105,8 @@ class Reader {
     bool name(const std::string& value, const char* what) {
         if (!fits(value, name_width, what)) return false;
         std::string why;
-        if (!safe_file_name(value, why)) return refuse(std::string(what) + " \"" + value + "\" " + why);
+        if (!safe_file_name(value, why))
+            return refuse(std::string(what) + " \"" + value + "\" " + why);
         return true;
     }
 
@@ -242,7 +254,8 @@ ScriptResult parse_script(std::string_view data, Script& script) {
         return {ScriptStatus::too_large, 0,
                 "it is larger than " + std::to_string(max_script_bytes) + " bytes"};
     // Scripts written on the original system are in its 8-bit character set.
-    const std::string utf8 = text::valid_utf8(data) ? std::string(data) : text::latin1_to_utf8(data);
+    const std::string utf8 =
+        text::valid_utf8(data) ? std::string(data) : text::latin1_to_utf8(data);
     Reader reader(script);
     std::string_view rest = utf8;
     int number = 0;

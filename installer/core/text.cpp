@@ -39,7 +39,11 @@ long read_number(std::string_view s) {
 bool valid_utf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const uint8_t c = uint8_t(s[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        const int extra = c < 0x80         ? 0
+                          : (c >> 5) == 6  ? 1
+                          : (c >> 4) == 14 ? 2
+                          : (c >> 3) == 30 ? 3
+                                           : -1;
         if (extra < 0 || i + size_t(extra) >= s.size() + (extra == 0 ? 1 : 0)) return false;
         for (int k = 1; k <= extra; ++k)
             if ((uint8_t(s[i + k]) >> 6) != 2) return false;

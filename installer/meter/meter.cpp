@@ -43,6 +43,7 @@ class Meter final : public ProgressMeter {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) ProgressMeter* virella_meter_create(QWidget* parent) {
+extern "C" __attribute__((visibility("default"))) ProgressMeter*
+virella_meter_create(QWidget* parent) {
     return new Meter(parent);
 }

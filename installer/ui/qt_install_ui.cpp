@@ -31,15 +31,13 @@ QtInstallUi::~QtInstallUi() {
 bool QtInstallUi::load_meter(const std::string& source_dir) {
     const std::string path = join(source_dir, meter_library);
     meter_library_ = is_file(path) ? platform::load_module(path) : nullptr;
-    auto create = reinterpret_cast<MeterCreate>(
-        platform::module_symbol(meter_library_, meter_create_symbol));
+    auto create =
+        reinterpret_cast<MeterCreate>(platform::module_symbol(meter_library_, meter_create_symbol));
     if (!create) return false;
-    progress_ = std::make_unique<ProgressDialog>(q(caption_), create(nullptr),
-                                                 [this] {
-                                                     return message(msg_confirm_cancel,
-                                                                    message_text(msg_confirm_cancel),
-                                                                    Buttons::yes_no) == Answer::yes;
-                                                 });
+    progress_ = std::make_unique<ProgressDialog>(q(caption_), create(nullptr), [this] {
+        return message(msg_confirm_cancel, message_text(msg_confirm_cancel), Buttons::yes_no) ==
+               Answer::yes;
+    });
     return true;
 }
 
@@ -66,7 +64,9 @@ Answer QtInstallUi::message(Message id, const std::string& text, Buttons buttons
                     progress_ && progress_->isVisible() ? progress_.get() : nullptr);
     box.setObjectName(QString::number(int(id)));
     switch (buttons) {
-    case Buttons::ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     case Buttons::yes_no:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -77,11 +77,18 @@ Answer QtInstallUi::message(Message id, const std::string& text, Buttons buttons
         break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::yes;
-    case QMessageBox::No: return Answer::no;
-    case QMessageBox::Retry: return Answer::retry;
-    case QMessageBox::Cancel: return Answer::cancel;
-    default: return buttons == Buttons::ok ? Answer::ok : buttons == Buttons::yes_no ? Answer::no : Answer::cancel;
+    case QMessageBox::Yes:
+        return Answer::yes;
+    case QMessageBox::No:
+        return Answer::no;
+    case QMessageBox::Retry:
+        return Answer::retry;
+    case QMessageBox::Cancel:
+        return Answer::cancel;
+    default:
+        return buttons == Buttons::ok       ? Answer::ok
+               : buttons == Buttons::yes_no ? Answer::no
+                                            : Answer::cancel;
     }
 }
 

@@ -62,8 +62,8 @@ Result expand_file(const std::string& source, const std::string& dest, unsigned 
     std::string temp = dest + ".partXXXXXX";
     Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
     if (out.fd < 0) return Result::cannot_create;
-    const bool written = write_all(out.fd, data) && ::fchmod(out.fd, mode & 0777) == 0 &&
-                         ::fsync(out.fd) == 0;
+    const bool written =
+        write_all(out.fd, data) && ::fchmod(out.fd, mode & 0777) == 0 && ::fsync(out.fd) == 0;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!written || ::futimens(out.fd, times) != 0 || ::rename(temp.c_str(), dest.c_str()) != 0) {
         ::unlink(temp.c_str());

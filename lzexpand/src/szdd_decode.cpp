@@ -73,13 +73,20 @@ Result decode(std::span<const uint8_t> tokens, uint32_t length, std::vector<uint
 
 const char* result_text(Result result) {
     switch (result) {
-    case Result::ok: return "expanded";
-    case Result::cannot_read: return "the source cannot be read";
-    case Result::truncated: return "the compressed data end early";
-    case Result::corrupt: return "the compressed data are damaged";
-    case Result::no_memory: return "not enough memory";
-    case Result::cannot_create: return "the destination cannot be created";
-    case Result::cannot_write: return "the destination cannot be written";
+    case Result::ok:
+        return "expanded";
+    case Result::cannot_read:
+        return "the source cannot be read";
+    case Result::truncated:
+        return "the compressed data end early";
+    case Result::corrupt:
+        return "the compressed data are damaged";
+    case Result::no_memory:
+        return "not enough memory";
+    case Result::cannot_create:
+        return "the destination cannot be created";
+    case Result::cannot_write:
+        return "the destination cannot be written";
     }
     return "unknown result";
 }
@@ -102,8 +109,8 @@ Result expand(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
     std::memcpy(&header, data.data(), sizeof header);
     if (header.mode != 'A') return Result::corrupt;
     const uint8_t* l = data.data() + offsetof(SzddHeader, length);
-    const uint32_t length = uint32_t(l[0]) | uint32_t(l[1]) << 8 | uint32_t(l[2]) << 16 |
-                            uint32_t(l[3]) << 24;
+    const uint32_t length =
+        uint32_t(l[0]) | uint32_t(l[1]) << 8 | uint32_t(l[2]) << 16 | uint32_t(l[3]) << 24;
     return decode(data.subspan(sizeof header), length, out);
 }
 

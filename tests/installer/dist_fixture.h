@@ -5,11 +5,11 @@
 #include <core/install_run.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -62,7 +62,8 @@ class DistFixture {
         fs::create_directories(dir);
         const std::vector<uint8_t> packed =
             lzexpand::compress(std::vector<uint8_t>(content.begin(), content.end()), name.back());
-        write_text(dir / lzexpand::compressed_name(name), std::string(packed.begin(), packed.end()));
+        write_text(dir / lzexpand::compressed_name(name),
+                   std::string(packed.begin(), packed.end()));
     }
     void script(const std::string& text) { write_text(source / "INSTALL.INF", text); }
 

@@ -37,17 +37,18 @@ std::string shell_quoted(const fs::path& p) {
 
 TEST(MenuEntries, StringsAndIdsAreEscaped) {
     const std::pair<std::string, std::string> strings[] = {
-        {"Virella", "Virella"},     {"a\\b", "a\\\\b"},   {"tab\there", "tab\\there"},
+        {"Virella", "Virella"},        {"a\\b", "a\\\\b"},   {"tab\there", "tab\\there"},
         {"two\nlines", "two\\nlines"}, {" lead", "\\slead"}, {"in side", "in side"},
     };
     for (const auto& [in, out] : strings) EXPECT_EQ(desktop_string(in), out) << in;
     const std::pair<std::string, std::string> ids[] = {
-        {"VIRELLA", "virella"}, {"Demo song", "demo-song"}, {"../x", "x"}, {"a__b", "a__b"},
-        {"Ünïcode", "n-code"},
+        {"VIRELLA", "virella"}, {"Demo song", "demo-song"}, {"../x", "x"},
+        {"a__b", "a__b"},       {"Ünïcode", "n-code"},
     };
     for (const auto& [in, out] : ids) EXPECT_EQ(desktop_id(in), out) << in;
     EXPECT_EQ(desktop_exec({"/opt/v/virella", "100%", "a b"}), "/opt/v/virella 100%% \"a b\"");
-    EXPECT_EQ(desktop_exec({"/o/$x/\"q\"/back\\slash"}), "\"/o/\\\\$x/\\\\\"q\\\\\"/back\\\\\\\\slash\"");
+    EXPECT_EQ(desktop_exec({"/o/$x/\"q\"/back\\slash"}),
+              "\"/o/\\\\$x/\\\\\"q\\\\\"/back\\\\\\\\slash\"");
 }
 
 class MenuGroupTest : public ::testing::Test, public DistFixture {};
@@ -88,7 +89,8 @@ TEST_F(MenuGroupTest, OneValidEntryPerItemInTheGroupsFolder) {
     fewer.items.resize(1);
     ASSERT_TRUE(write_menu_group(fewer, env.xdg, error));
     entries = 0;
-    for (const auto& e : fs::directory_iterator(root / "data/applications/virella")) ++entries, (void)e;
+    for (const auto& e : fs::directory_iterator(root / "data/applications/virella"))
+        ++entries, (void)e;
     EXPECT_EQ(entries, 1);
 }
 

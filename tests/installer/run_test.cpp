@@ -66,8 +66,7 @@ TEST_F(Run, EveryFileArrivesInItsDirectoryAndTheSettingsAndGroupAreWritten) {
     EXPECT_EQ(ui.proposed_dir, "~/virella");
     EXPECT_EQ(ui.app_name, "Virella");
     EXPECT_EQ(read_text(target / "bin/virella"), "#!/bin/sh\necho virella\n");
-    EXPECT_EQ(fs::status(target / "bin/virella").permissions() & fs::perms::all,
-              fs::perms(0755));
+    EXPECT_EQ(fs::status(target / "bin/virella").permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(fs::status(target / "demo.mid").permissions() & fs::perms::all, fs::perms(0644));
     EXPECT_EQ(read_text(home / "system/pxmpu.so"), std::string(3000, '\x7f') + "driver");
     EXPECT_EQ(read_text(home / "MPlxDemo.INI"), "[MIDIPlx.Ports]\r\npxmpc.so=1\r\n");
@@ -189,7 +188,9 @@ TEST_F(Run, AFailedExpansionIsReportedAndNoSettingOrGroupIsWritten) {
          },
          1022},
         {"destination that cannot be created",
-         [](DistFixture& d, const fs::path&) { fs::create_directories(d.home / "system/pxmpu.so"); },
+         [](DistFixture& d, const fs::path&) {
+             fs::create_directories(d.home / "system/pxmpu.so");
+         },
          1012},
     };
     for (const Case& c : cases) {
@@ -206,9 +207,8 @@ TEST_F(Run, AFailedExpansionIsReportedAndNoSettingOrGroupIsWritten) {
         u.answers[c.message] = {Answer::retry, Answer::cancel};
         u.answers[1005] = {Answer::yes};
         EXPECT_EQ(run_install(d.env, u), Outcome::cancelled);
-        EXPECT_EQ(std::count(u.events.begin(), u.events.end(),
-                             "message " + std::to_string(c.message)),
-                  2)
+        EXPECT_EQ(
+            std::count(u.events.begin(), u.events.end(), "message " + std::to_string(c.message)), 2)
             << "Retry tries once more, then Cancel";
         EXPECT_EQ(u.events.back(), "message 1006");
         EXPECT_FALSE(fs::exists(d.home / "WIN.INI"));
@@ -236,9 +236,9 @@ TEST_F(Run, TheProgramStartsOnlyAfterTheUserAgreesWithItsArguments) {
         ASSERT_EQ(run_install(env, u), Outcome::installed);
         EXPECT_TRUE(asked(u, 1024));
         if (c.starts)
-            EXPECT_EQ(u.started, (std::vector<std::string>{(target / "bin/virella").string(),
-                                                           "demo song.mid", "--play",
-                                                           target.string()}));
+            EXPECT_EQ(u.started,
+                      (std::vector<std::string>{(target / "bin/virella").string(), "demo song.mid",
+                                                "--play", target.string()}));
         else
             EXPECT_TRUE(u.started.empty());
         EXPECT_EQ(asked(u, 1025), c.starts && !c.started_ok);
@@ -258,7 +258,9 @@ TEST_F(Run, AScriptThatCannotBeUsedEndsWithItsMessage) {
         {"no script", [](DistFixture& d, ScriptedUi&) { fs::remove(d.source / "INSTALL.INF"); },
          1002, "INSTALL.INF file cannot be found"},
         {"script too large",
-         [](DistFixture& d, ScriptedUi&) { d.script(suite_script + ";" + std::string(10240, 'x')); },
+         [](DistFixture& d, ScriptedUi&) {
+             d.script(suite_script + ";" + std::string(10240, 'x'));
+         },
          1021, "larger than 10240 bytes"},
         {"path outside the tree",
          [](DistFixture& d, ScriptedUi&) {

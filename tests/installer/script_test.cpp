@@ -87,7 +87,8 @@ TEST(Script, DirectoryMarksAndRepeatedNumbersResolve) {
         {7, "/opt/v/share/virella/songs"},
         {8, ""}, // not listed
     };
-    for (const auto& [number, path] : cases) EXPECT_EQ(resolve_dir(s, number, where), path) << number;
+    for (const auto& [number, path] : cases)
+        EXPECT_EQ(resolve_dir(s, number, where), path) << number;
 }
 
 TEST(Script, PathsLeavingTheInstallationTreeAreRefused) {
@@ -110,8 +111,8 @@ TEST(Script, PathsLeavingTheInstallationTreeAreRefused) {
         {"separator in a file name", "[Files]\r\nx, ../passwd, 1, 1\r\n", 6, "separator"},
         {"backslash in a file name", "[Files]\r\nx, a\\b, 1, 1\r\n", 6, "separator"},
         {"dot-dot as a file name", "[Files]\r\nx, .., 1, 1\r\n", 6, "not a file name"},
-        {"separator in a program item", "[Files]\r\nx,a,1,1\r\n[PM Info]\r\n/bin/sh, Shell\r\n",
-         8, "separator"},
+        {"separator in a program item", "[Files]\r\nx,a,1,1\r\n[PM Info]\r\n/bin/sh, Shell\r\n", 8,
+         "separator"},
         {"separator in an icon", "[Files]\r\nx,a,1,1\r\n[PM Info]\r\na, A, ../i.png\r\n", 8,
          "separator"},
         {"separator in the group file", "[Application]\r\nDefPMGroup=../x.grp, X\r\n", 6,
@@ -173,8 +174,8 @@ TEST(Script, TablesPastTheirLimitAreRefusedNotCut) {
 }
 
 TEST(Script, AScriptOverTheByteLimitIsRefusedWhole) {
-    const std::string fits = script_with("[Files]\nf,f,1,1\n;" + std::string(10240, 'x'))
-                                 .substr(0, max_script_bytes);
+    const std::string fits =
+        script_with("[Files]\nf,f,1,1\n;" + std::string(10240, 'x')).substr(0, max_script_bytes);
     Script s;
     EXPECT_EQ(parse_script(fits, s).status, ScriptStatus::ok);
     EXPECT_EQ(parse_script(fits + "\n", s).status, ScriptStatus::too_large);
@@ -225,8 +226,10 @@ TEST(Script, EightBitScriptsAreReadAsLatin1) {
 TEST(Paths, InstallationPathsAreMadeAbsoluteAndTidy) {
     setenv("HOME", "/home/user", 1);
     const std::pair<const char*, const char*> cases[] = {
-        {"~/virella", "/home/user/virella"}, {"~", "/home/user"},
-        {"/opt//virella/", "/opt/virella"},  {"/opt/a/../b/./c", "/opt/b/c"},
+        {"~/virella", "/home/user/virella"},
+        {"~", "/home/user"},
+        {"/opt//virella/", "/opt/virella"},
+        {"/opt/a/../b/./c", "/opt/b/c"},
         {"/..", "/"},
     };
     for (const auto& [typed, full] : cases) EXPECT_EQ(qualify(typed), full) << typed;

@@ -55,7 +55,9 @@ class ScriptedUi : public installer::InstallUi {
     void set_line(int control, const std::string& text) override { lines[control] = text; }
     void set_meter_total(int total) override { meter_total = total; }
     void set_meter_position(int position) override { meter_position = position; }
-    bool cancel_requested() override { return cancel_after >= 0 && cancel_checks++ >= cancel_after; }
+    bool cancel_requested() override {
+        return cancel_after >= 0 && cancel_checks++ >= cancel_after;
+    }
     void show_readme(const std::string& text) override {
         events.push_back("readme");
         readme = text;

@@ -124,8 +124,11 @@ TEST(SzddCodec, DataWithoutTheMagicAreCopied) {
 
 TEST(SzddCodec, NamesOnTheDiskEndInAnUnderscore) {
     const std::pair<const char*, const char*> cases[] = {
-        {"VIRELLA.EXE", "VIRELLA.EX_"}, {"pxmpu.so", "pxmpu.s_"}, {"README.", "README._"},
-        {"virella", "virell_"},         {"a", "_"},
+        {"VIRELLA.EXE", "VIRELLA.EX_"},
+        {"pxmpu.so", "pxmpu.s_"},
+        {"README.", "README._"},
+        {"virella", "virell_"},
+        {"a", "_"},
     };
     for (const auto& [name, on_disk] : cases) EXPECT_EQ(lzexpand::compressed_name(name), on_disk);
 }

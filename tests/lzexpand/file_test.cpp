@@ -4,8 +4,8 @@
 
 #include <lzexpand/lzexpand.h>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {

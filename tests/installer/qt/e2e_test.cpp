@@ -137,8 +137,9 @@ TEST_F(Distribution, InstallsEveryFileAndTheMenuAndTheInstalledPlayerPlays) {
     const std::string text = read_text(entry);
     EXPECT_NE(text.find("Exec=\"" + (target / "bin/virella").string() + "\""), std::string::npos)
         << text;
-    EXPECT_NE(text.find("Icon=" + (target / "share/icons/hicolor/scalable/apps/virella.svg").string()),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("Icon=" + (target / "share/icons/hicolor/scalable/apps/virella.svg").string()),
+        std::string::npos);
     EXPECT_TRUE(fs::exists(base / "home/.config/menus/applications-merged/virella.menu"));
     if (shell("command -v desktop-file-validate >/dev/null") == 0) {
         for (const fs::path& f :
@@ -152,10 +153,10 @@ TEST_F(Distribution, InstallsEveryFileAndTheMenuAndTheInstalledPlayerPlays) {
     fs::create_directories(play_home);
     std::ofstream(play_home / "SYSTEM.INI")
         << "[Virella.MMSystem]\nSynthesizer=1\nSynthWave=" << wav.string() << "\n";
-    const std::string command = "env -u VIRELLA_DRIVER_DIR -u VIRELLA_MIDIPLXD VIRELLA_HOME=" +
-                                q(play_home) + " " + q(target / "bin/virella") + " --play " +
-                                q(target / "share/virella/songs/demo.mid") + " > " +
-                                q(base / "play.log") + " 2>&1";
+    const std::string command =
+        "env -u VIRELLA_DRIVER_DIR -u VIRELLA_MIDIPLXD VIRELLA_HOME=" + q(play_home) + " " +
+        q(target / "bin/virella") + " --play " + q(target / "share/virella/songs/demo.mid") +
+        " > " + q(base / "play.log") + " 2>&1";
     ASSERT_EQ(shell(command), 0) << read_text(base / "play.log");
     EXPECT_TRUE(wait_for([&] { return !lock_held(base / "run/virella/midiplx.lock"); }, 10s));
     const std::string audio = read_text(wav);
@@ -164,7 +165,8 @@ TEST_F(Distribution, InstallsEveryFileAndTheMenuAndTheInstalledPlayerPlays) {
     EXPECT_GT(frames, size_t(44100) * 10) << "the demo song lasts more than ten seconds";
     int peak = 0;
     for (size_t i = 44; i + 1 < audio.size(); i += 2)
-        peak = std::max(peak, std::abs(int(int16_t(uint8_t(audio[i]) | uint8_t(audio[i + 1]) << 8))));
+        peak =
+            std::max(peak, std::abs(int(int16_t(uint8_t(audio[i]) | uint8_t(audio[i + 1]) << 8))));
     EXPECT_GT(peak, 1000) << "the synthesizer sounded";
 }
 
@@ -198,8 +200,9 @@ TEST_F(Distribution, WithoutTheMeterLibraryInstallSaysSoAndEnds) {
     EXPECT_EQ(installer::run_install(installer::Environment::from_system(dist.string()), ui),
               installer::Outcome::failed);
     EXPECT_EQ(robot.seen, (std::vector<QString>{"1000"}));
-    EXPECT_EQ(robot.texts["1000"],
-              "Install cannot find the libmeter.so file.\nPlease verify the distribution diskette.");
+    EXPECT_EQ(
+        robot.texts["1000"],
+        "Install cannot find the libmeter.so file.\nPlease verify the distribution diskette.");
 }
 
 TEST_F(Distribution, ASecondCopyEndsAtOnce) {

@@ -53,8 +53,10 @@ class Robot {
         seen.push_back(id);
         if (auto* box = qobject_cast<QMessageBox*>(w)) texts[id] = box->text();
         auto it = handlers.find(id);
-        if (it != handlers.end()) it->second(w);
-        else w->close();
+        if (it != handlers.end())
+            it->second(w);
+        else
+            w->close();
     }
 
     QTimer timer_;
