@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include <dlfcn.h>
 #include <meter/meter.h>
@@ -226,6 +227,26 @@ TEST_F(Distribution, ASecondCopyEndsAtOnce) {
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first copy still runs";
     kill(first, SIGKILL);
     waitpid(first, nullptr, 0);
+}
+
+TEST(Dialogs, StandCentredAcrossAndAThirdOfTheWayDown) {
+    installer::WelcomeDialog welcome("Virella", "~/virella");
+    installer::ReadmeDialog readme("Virella", "news");
+    for (QDialog* d : {static_cast<QDialog*>(&welcome), static_cast<QDialog*>(&readme)}) {
+        d->show();
+        const QRect screen = d->screen()->geometry();
+        const QSize size = d->frameGeometry().size();
+        EXPECT_EQ(d->frameGeometry().topLeft(), QPoint((screen.width() - size.width()) / 2,
+                                                       (screen.height() - size.height()) / 3))
+            << d->objectName().toStdString();
+        d->hide();
+    }
+    auto* install = welcome.findChild<QPushButton*>("1");
+    auto* edit = welcome.findChild<QLineEdit*>("101");
+    ASSERT_TRUE(install && edit);
+    EXPECT_TRUE(install->isEnabled());
+    edit->clear();
+    EXPECT_FALSE(install->isEnabled()) << "Install needs a path";
 }
 
 TEST(ProgressDialog, CancelAsksAndAYesDisablesTheButtonUntilShownAgain) {
