@@ -8,6 +8,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2 librtmidi-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
   python3 python3-mido midicsv libsmf-dev abcmidi
+  desktop-file-utils lintian mscompress libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do
