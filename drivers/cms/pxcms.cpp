@@ -219,8 +219,8 @@ void ActivateIn(int16_t manager_port, int16_t flag) {
 
 #if CMS_CARD == 101
 int16_t StripeTape(void) {
-    platform::driver_ui().message_box("Striping is not supported by this interface.",
-                                      "CMS-101/104", platform::box_icon_error);
+    platform::driver_ui().message_box("Striping is not supported by this interface.", "CMS-101/104",
+                                      platform::box_icon_error);
     return 1;
 }
 #else

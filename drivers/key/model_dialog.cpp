@@ -22,7 +22,8 @@ platform::DialogTemplate model_dialog() {
     t.name = "ModelDial";
     t.caption = "MIDIATOR Model Selection";
     t.controls.push_back({-1, platform::ControlKind::text, "Which MIDIATOR Model do you have ?"});
-    for (const Model& m : models) t.controls.push_back({m.id, platform::ControlKind::radio, m.name, 1});
+    for (const Model& m : models)
+        t.controls.push_back({m.id, platform::ControlKind::radio, m.name, 1});
     t.controls.push_back({ok_button, platform::ControlKind::button, "&OK"});
     t.cancel_id = ok_button; // the only way out is OK with the choice shown
     return t;

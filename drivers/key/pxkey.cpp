@@ -29,8 +29,15 @@ constexpr uint32_t settle_ms = 220;
 // nobody answers, a FIFO that reports itself) cannot keep the handler forever.
 constexpr int max_interrupts_per_call = 64;
 
-enum Register : uint16_t { data = 0, enable = 1, ident = 2, line = 3, modem = 4, line_status = 5,
-                           modem_status = 6 };
+enum Register : uint16_t {
+    data = 0,
+    enable = 1,
+    ident = 2,
+    line = 3,
+    modem = 4,
+    line_status = 5,
+    modem_status = 6
+};
 
 struct Driver {
     std::atomic<int16_t> state{0};
@@ -55,9 +62,9 @@ void out(Register r, uint8_t value) {
 }
 
 void receive_handler() {
-    for (int n = 0; n < max_interrupts_per_call && !(in(ident) & 0x01); ++n) {
+    for (int n = 0; n < max_interrupts_per_call && !(in(ident)&0x01); ++n) {
         const uint8_t m = in(modem_status);
-        if (in(line_status) & 0x01) {
+        if (in(line_status)&0x01) {
             const uint8_t byte = in(data);
             driver.ring.store(uint8_t((m & 0x80) | (byte & 0x7F)), driver.irq);
         }
@@ -67,7 +74,8 @@ void receive_handler() {
 
 void pause_ms(uint32_t ms) {
     // Virtual time moves only when a test moves it; the interface is settled at once there.
-    if (!platform::test_clock::enabled()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!platform::test_clock::enabled())
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 int output_count() {
@@ -83,7 +91,7 @@ int output_count() {
 // An 8250 answers with bits 4 and 5 of its identification register clear and keeps its line
 // control; a port nobody answers reads 0xFF everywhere.
 bool uart_present() {
-    if (in(ident) & 0x30) return false;
+    if (in(ident)&0x30) return false;
     out(line, 0x03);
     return in(line) == 0x03;
 }
@@ -91,7 +99,7 @@ bool uart_present() {
 void start_uart() {
     out(enable, 0);
     out(line, 0x80);
-    out(data, 4); // divisor low
+    out(data, 4);   // divisor low
     out(enable, 0); // divisor high
     out(line, 0x02);
     out(modem, 0x01);
@@ -105,9 +113,8 @@ void start_uart() {
 }
 
 bool transmitter_ready() {
-    return drivers::wait_until([] {
-        return (in(line_status) & 0x60) == 0x60 && (in(modem_status) & 0x40) == 0;
-    });
+    return drivers::wait_until(
+        [] { return (in(line_status)&0x60) == 0x60 && (in(modem_status)&0x40) == 0; });
 }
 
 void pulse(int r) {

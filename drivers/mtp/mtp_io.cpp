@@ -109,8 +109,8 @@ bool set_up(uint8_t unit) {
 
 bool send_sync(int mode, int port) {
     const bool time_code = mode == 2;
-    std::vector<uint8_t> m = message({0x02, 0x0D, unit_of(port), uint8_t(time_code ? 1 : 0), 0x03,
-                                      0x01});
+    std::vector<uint8_t> m =
+        message({0x02, 0x0D, unit_of(port), uint8_t(time_code ? 1 : 0), 0x03, 0x01});
     m.insert(m.end(), 10, 0x00);
     m.push_back(time_code ? 0x10 : 0x00);
     m.push_back(0xF7);
@@ -123,10 +123,10 @@ bool send_stop_striping(int port) {
 
 bool send_stripe(const StripeSettings& s, int port) {
     auto b = [](int v) { return uint8_t(v & 0x7F); };
-    return send(message({0x02, 0x0D, unit_of(port), 0x03, b(s.rate), b(s.level), b(s.start.hours),
-                         b(s.start.minutes), b(s.start.seconds), b(s.start.frames),
-                         b(s.stop.hours), b(s.stop.minutes), b(s.stop.seconds), b(s.stop.frames),
-                         0x00, 0x00, 0x10, 0xF7}));
+    return send(
+        message({0x02, 0x0D, unit_of(port), 0x03, b(s.rate), b(s.level), b(s.start.hours),
+                 b(s.start.minutes), b(s.start.seconds), b(s.start.frames), b(s.stop.hours),
+                 b(s.stop.minutes), b(s.stop.seconds), b(s.stop.frames), 0x00, 0x00, 0x10, 0xF7}));
 }
 
 } // namespace pxmtp

@@ -26,7 +26,7 @@ struct StripeSettings {
 struct Driver {
     std::atomic<int16_t> state{0};
     uint16_t base = 0x340;
-    uint8_t irq = 7; // the line hooked (IRQ 2 arrives as 9)
+    uint8_t irq = 7;     // the line hooked (IRQ 2 arrives as 9)
     int irq_setting = 7; // as installed: what the interrupt select is told
     int cables = 8;
     std::atomic<int16_t> out_cable{-1};

@@ -38,7 +38,8 @@ platform::DialogTemplate stripe_template() {
     platform::DialogTemplate t;
     t.name = "StripeDial";
     t.caption = "Stripe SMPTE";
-    for (int n = 0; n < 4; ++n) t.controls.push_back({rate_first + n, ControlKind::radio, rate_names[n], 1});
+    for (int n = 0; n < 4; ++n)
+        t.controls.push_back({rate_first + n, ControlKind::radio, rate_names[n], 1});
     for (int n = 0; n < 5; ++n)
         t.controls.push_back({level_first + n, ControlKind::radio, level_names[n], 2});
     for (int n = 0; n < 4; ++n) {
@@ -90,10 +91,9 @@ bool read_time(platform::DialogWindow* w, int first, const char* which, int rate
     const std::string w_ = which;
     const Check checks[4] = {
         {first, 23}, {first + 1, 59}, {first + 2, 59}, {first + 3, frames_per_second[rate] - 1}};
-    const std::string messages[4] = {w_ + " Hours must be between 0 and 23",
-                                     w_ + " Minutes must be between 0 and 59",
-                                     w_ + " Seconds must be between 0 and 59",
-                                     w_ + " Frames are set too high"};
+    const std::string messages[4] = {
+        w_ + " Hours must be between 0 and 23", w_ + " Minutes must be between 0 and 59",
+        w_ + " Seconds must be between 0 and 59", w_ + " Frames are set too high"};
     int v[4];
     for (int n = 0; n < 4; ++n) {
         v[n] = field(w, checks[n].id);
@@ -104,8 +104,8 @@ bool read_time(platform::DialogWindow* w, int first, const char* which, int rate
     }
     // Drop-frame time code has no frames 0 and 1 at the start of a minute but each tenth.
     if (rate == 2 && v[2] == 0 && v[1] % 10 != 0 && v[3] < 2) {
-        w->message_box(w_ + " Frames 0 and 1 do not exist at this minute in 30 Drop frame",
-                       "Error", platform::box_icon_error);
+        w->message_box(w_ + " Frames 0 and 1 do not exist at this minute in 30 Drop frame", "Error",
+                       platform::box_icon_error);
         return false;
     }
     out = {v[0], v[1], v[2], v[3]};

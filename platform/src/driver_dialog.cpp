@@ -39,8 +39,7 @@ class ScriptedDialog : public DialogWindow {
         auto i = state_.find(id);
         return i != state_.end() && i->second.checked;
     }
-    void message_box(const std::string& text, const std::string& caption,
-                     unsigned flags) override {
+    void message_box(const std::string& text, const std::string& caption, unsigned flags) override {
         ui_.message_box(text, caption, flags);
     }
     void start_timer(uint32_t period_ms) override { timer_ms_ = period_ms; }
@@ -162,8 +161,7 @@ int ScriptedUi::run_dialog(const DialogTemplate& dialog, DialogProc procedure) {
     return window.run(procedure, script_for(dialog.name));
 }
 
-void ScriptedUi::message_box(const std::string& text, const std::string& caption,
-                             unsigned flags) {
+void ScriptedUi::message_box(const std::string& text, const std::string& caption, unsigned flags) {
     if (echo_) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::lock_guard lock(mutex_);
     boxes_.push_back({text, caption, flags});

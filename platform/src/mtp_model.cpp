@@ -78,14 +78,30 @@ void MtpModel::push_quarter_frame() {
     const TimeCode& t = reader_at_;
     uint8_t value = 0;
     switch (piece_) {
-    case 0: value = t.frames & 0x0F; break;
-    case 1: value = t.frames >> 4; break;
-    case 2: value = t.seconds & 0x0F; break;
-    case 3: value = t.seconds >> 4; break;
-    case 4: value = t.minutes & 0x0F; break;
-    case 5: value = t.minutes >> 4; break;
-    case 6: value = t.hours & 0x0F; break;
-    default: value = uint8_t(((t.hours >> 4) & 1) | reader_rate_ << 1); break;
+    case 0:
+        value = t.frames & 0x0F;
+        break;
+    case 1:
+        value = t.frames >> 4;
+        break;
+    case 2:
+        value = t.seconds & 0x0F;
+        break;
+    case 3:
+        value = t.seconds >> 4;
+        break;
+    case 4:
+        value = t.minutes & 0x0F;
+        break;
+    case 5:
+        value = t.minutes >> 4;
+        break;
+    case 6:
+        value = t.hours & 0x0F;
+        break;
+    default:
+        value = uint8_t(((t.hours >> 4) & 1) | reader_rate_ << 1);
+        break;
     }
     input_.push_back(quarter_frame);
     input_.push_back(uint8_t(piece_ << 4 | value));
@@ -112,8 +128,9 @@ void MtpModel::report_stripe_position() {
         stripe_at_ = next_frame(stripe_at_, stripe_rate_);
     stripe_frames_ = frames;
     const TimeCode& t = stripe_at_;
-    const uint8_t full[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, uint8_t(t.hours | stripe_rate_ << 5),
-                            t.minutes, t.seconds, t.frames, 0xF7};
+    const uint8_t full[] = {
+        0xF0,      0x7F,      0x7F,     0x01, 0x01, uint8_t(t.hours | stripe_rate_ << 5),
+        t.minutes, t.seconds, t.frames, 0xF7};
     input_.insert(input_.end(), std::begin(full), std::end(full));
 }
 
@@ -231,8 +248,8 @@ void MtpModel::command(const std::vector<uint8_t>& m) {
     commands_.push_back(m);
     if (m.size() < 7) return;
     if (m[4] == 0x04 && m[5] == 0x02 && m.size() == 8 && config_.answers) {
-        const uint8_t answer[] = {0xF0, 0x00, 0x00, 0x33, 0x04, 0x02, 0x00,
-                                  0x01, uint8_t(config_.units), 0x00, 0xF7};
+        const uint8_t answer[] = {
+            0xF0, 0x00, 0x00, 0x33, 0x04, 0x02, 0x00, 0x01, uint8_t(config_.units), 0x00, 0xF7};
         input_.insert(input_.end(), std::begin(answer), std::end(answer));
     } else if (m[4] == 0x04 && m[5] == 0x01 && m.size() == 9) {
         irq_ = irq_of_code[m[6] & 3];

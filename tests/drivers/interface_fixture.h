@@ -38,8 +38,7 @@ struct PortWrite {
 // every write, so a test sees the bytes a model would consume.
 class WriteSpy : public platform::PortDevice {
   public:
-    WriteSpy(uint16_t base, uint16_t count, platform::PortDevice& model)
-        : model_(model) {
+    WriteSpy(uint16_t base, uint16_t count, platform::PortDevice& model) : model_(model) {
         platform::attach_device(base, count, this);
     }
     ~WriteSpy() override { platform::detach_device(this); }

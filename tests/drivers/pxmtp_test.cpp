@@ -185,8 +185,8 @@ TEST_F(PxmtpTest, InputOnACableReachesItsPort) {
     feed(0, {0xC0, 0x05});
     feed(3, {0x80, 0x3C, 0x00});
     EXPECT_THAT(inputs, ElementsAre(InputByte{0x90, 13}, InputByte{0x3C, 13}, InputByte{0x64, 13},
-                                      InputByte{0xC0, 10}, InputByte{0x05, 10}, InputByte{0x80, 13},
-                                      InputByte{0x3C, 13}, InputByte{0x00, 13}));
+                                    InputByte{0xC0, 10}, InputByte{0x05, 10}, InputByte{0x80, 13},
+                                    InputByte{0x3C, 13}, InputByte{0x00, 13}));
 }
 
 TEST_F(PxmtpTest, SetSyncSendsTheSyncCommandForThePortsUnit) {
@@ -197,10 +197,14 @@ TEST_F(PxmtpTest, SetSyncSendsTheSyncCommandForThePortsUnit) {
     struct Case {
         int16_t mode, port, result;
         Bytes sent; // empty: nothing
-    } cases[] = {{2, 10, 1, sync_command(8, 1, 0x10)}, {2, 8, 1, sync_command(8, 1, 0x10)},
-                 {2, 7, 1, sync_command(0, 1, 0x10)}, {1, 0, 1, sync_command(0, 0, 0)},
-                 {0, 3, 1, sync_command(0, 0, 0)},    {2, 16, 0, {}},
-                 {2, -1, 0, {}},                      {3, 0, 0, {}}};
+    } cases[] = {{2, 10, 1, sync_command(8, 1, 0x10)},
+                 {2, 8, 1, sync_command(8, 1, 0x10)},
+                 {2, 7, 1, sync_command(0, 1, 0x10)},
+                 {1, 0, 1, sync_command(0, 0, 0)},
+                 {0, 3, 1, sync_command(0, 0, 0)},
+                 {2, 16, 0, {}},
+                 {2, -1, 0, {}},
+                 {3, 0, 0, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << ", " << c.port);
         model->clear_commands();
@@ -257,7 +261,8 @@ TEST_F(PxmtpTest, StripeDialogChecksItsFieldsInOrder) {
         {"set 403 30", "Start Frames are set too high"},
         {"check 200; set 403 24", "Start Frames are set too high"}, // 24 fps: frames 0..23
         {"check 201; set 403 24", nullptr},
-        {"check 202; set 401 1; set 403 1", "Start Frames 0 and 1 do not exist at this minute in 30 Drop frame"},
+        {"check 202; set 401 1; set 403 1",
+         "Start Frames 0 and 1 do not exist at this minute in 30 Drop frame"},
         {"set 410 25", "Stop Hours must be between 0 and 23"},
         {"set 413 30", "Stop Frames are set too high"},
         {"set 400 99; set 413 30", "Start Hours must be between 0 and 23"}, // the first only
@@ -294,11 +299,13 @@ TEST_F(PxmtpTest, StripingSendsTheStripeCommandAndShowsThePosition) {
     ui.set_script("StatusDial", "tick 2; press 2");
     EXPECT_EQ(driver.stripe_tape(), 1);
     const auto sent = model->commands();
-    const Bytes stripe = {0xF0, 0, 0, 0x33, 0x02, 0x0D, 0x00, 0x03, 1, 2, 2, 45, 0, 10,
-                          3,    10, 0, 0,   0x00, 0x00, 0x10, 0xF7}; // stop minutes as before
+    const Bytes stripe = {
+        0xF0, 0, 0,  0x33, 0x02, 0x0D, 0x00, 0x03, 1,    2,    2,
+        45,   0, 10, 3,    10,   0,    0,    0x00, 0x00, 0x10, 0xF7}; // stop minutes as before
     const Bytes off = {0xF0, 0, 0, 0x33, 0x04, 0x01, 0x02, 0, 0xF7};
     const Bytes on = {0xF0, 0, 0, 0x33, 0x04, 0x01, 0x06, 0, 0xF7};
-    EXPECT_THAT(sent, ElementsAre(off, stripe, sync_command(0, 0, 0), on, sync_command(0, 1, 0x10)));
+    EXPECT_THAT(sent,
+                ElementsAre(off, stripe, sync_command(0, 0, 0), on, sync_command(0, 1, 0x10)));
     EXPECT_EQ(ui.texts("StatusDial", 102), (std::vector<std::string>{"25 fps"}));
     EXPECT_EQ(ui.texts("StatusDial", 103), (std::vector<std::string>{"-3"}));
     // 25 fps: 200 ms is five frames.

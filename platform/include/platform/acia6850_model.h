@@ -17,8 +17,8 @@ namespace platform {
 struct Acia6850Config {
     uint16_t base = 0x302;
     uint8_t irq = 5;
-    uint8_t wire_port = 1;    // the port number its output carries on the wire
-    bool stuck_busy = false;  // the transmitter never empties
+    uint8_t wire_port = 1;   // the port number its output carries on the wire
+    bool stuck_busy = false; // the transmitter never empties
 };
 
 class Acia6850Model : public PortDevice {

@@ -19,10 +19,10 @@ struct CmsConfig {
     CmsCard card = CmsCard::c401;
     uint16_t base = 0x300;
     uint8_t irq = 5;
-    uint8_t irq1 = 7;         // the 401-II's second port
-    int ports = 2;            // 401-II: 2; 444: 4; 101/104: 1..4
-    bool answers = true;      // false: the UART port never acknowledges
-    bool stuck_busy = false;  // no port ever takes a byte
+    uint8_t irq1 = 7;        // the 401-II's second port
+    int ports = 2;           // 401-II: 2; 444: 4; 101/104: 1..4
+    bool answers = true;     // false: the UART port never acknowledges
+    bool stuck_busy = false; // no port ever takes a byte
 };
 
 class CmsModel {

@@ -87,8 +87,7 @@ class ScriptedUi : public DriverUi {
     void set_script(const std::string& dialog, const std::string& steps);
 
     int run_dialog(const DialogTemplate& dialog, DialogProc procedure) override;
-    void message_box(const std::string& text, const std::string& caption,
-                     unsigned flags) override;
+    void message_box(const std::string& text, const std::string& caption, unsigned flags) override;
 
     struct Box {
         std::string text, caption;

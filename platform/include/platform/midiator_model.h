@@ -25,9 +25,9 @@ namespace platform {
 struct MidiatorConfig {
     uint16_t base = 0x2F8;
     uint8_t irq = 3;
-    int outputs = 4;          // MS-101: 1, MS-103: 3, MS-124: 4
-    bool fifo = false;        // a 16550 whose FIFO was left on: identification reads 0xC1 idle
-    bool stuck_busy = false;  // RI stays set: the interface never takes a byte
+    int outputs = 4;         // MS-101: 1, MS-103: 3, MS-124: 4
+    bool fifo = false;       // a 16550 whose FIFO was left on: identification reads 0xC1 idle
+    bool stuck_busy = false; // RI stays set: the interface never takes a byte
 };
 
 class MidiatorModel : public PortDevice {

@@ -30,9 +30,9 @@ TimeCode next_frame(TimeCode t, int rate_index);
 
 struct MtpConfig {
     uint16_t base = 0x340;
-    int units = 1;            // 8 cables each way per unit
-    bool answers = true;      // false: identify gets no answer (a dead or absent unit)
-    bool stuck_busy = false;  // busy bit stays set
+    int units = 1;           // 8 cables each way per unit
+    bool answers = true;     // false: identify gets no answer (a dead or absent unit)
+    bool stuck_busy = false; // busy bit stays set
     // Time code reaching the reader whenever the host looks: every status read with nothing
     // waiting brings the next quarter frame (a tape rolling under an endless reader).
     bool free_running_time_code = false;
@@ -56,7 +56,7 @@ class MtpModel : public PortDevice {
     // Commands received, each a whole system-exclusive message.
     std::vector<std::vector<uint8_t>> commands() const;
     void clear_commands();
-    int irq() const;  // -1 until an interrupt select
+    int irq() const; // -1 until an interrupt select
     bool interrupt_enabled() const;
     bool striping() const;
     TimeCode stripe_position() const;
@@ -81,7 +81,7 @@ class MtpModel : public PortDevice {
     int out_cable_ = 0;
     bool selecting_ = false;
     std::vector<uint8_t> sysex_; // a message being received
-    bool passing_sysex_ = false;  // a sysex for a cable: passed on as it comes
+    bool passing_sysex_ = false; // a sysex for a cable: passed on as it comes
     std::vector<std::vector<uint8_t>> commands_;
     int irq_ = -1;
     bool enabled_ = false;
