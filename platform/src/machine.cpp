@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include "ini_text.h"
+#include "interface_model.h"
 #include "platform/profile.h"
 
 #include <sys/stat.h>
@@ -16,7 +17,8 @@ namespace {
 constexpr int max_interfaces = 16;
 constexpr int value_size = 512;
 const char* const known_keys[] = {"Model", "Base",    "IRQ",  "Ports",    "Output",
-                                  "Input", "Answers", "Busy", "Revision", "Caps"};
+                                  "Input", "Answers", "Busy", "Revision", "Caps",
+                                  "Units", "IRQ1",    "FIFO", "TimeCode"};
 
 // Sends every byte to each wire it holds; built before any traffic and fixed after.
 class Fanout : public MidiWire {
@@ -61,12 +63,12 @@ std::string directory_of(const std::string& path) {
 // One section's entries, read and checked.
 struct Entry {
     std::string name;
-    Mpu401Config config;
+    detail::ModelSettings settings;
     std::string output = "none";
     std::string input = "none";
 };
 
-class Reader {
+class Reader : public detail::SectionValues {
   public:
     Reader(const std::string& path, std::vector<std::string>& errors)
         : path_(path), errors_(errors) {}
@@ -74,30 +76,14 @@ class Reader {
     std::optional<Entry> read(const std::string& section) {
         section_ = section;
         ok_ = true;
-        check_keys();
         Entry e;
         e.name = section;
         const std::string model = get("Model", "MPU401");
-        const bool multi = detail::equal_nocase(model, "MPU401-MultiPort");
-        if (!multi && !detail::equal_nocase(model, "MPU401"))
-            fail("Model \"" + model + "\" is not MPU401 or MPU401-MultiPort");
-        const auto base = number("Base", "330", 16, 0xFFFE, "a hexadecimal port address");
-        const auto irq = number("IRQ", "9", 10, 15, "an IRQ number");
-        if (irq && (*irq < 2 || *irq == 8))
-            fail("IRQ " + std::to_string(*irq) + " is not free (2..7 or 9..15)");
-        const auto ports = number("Ports", multi ? "4" : "1", 10, 8, "a port count");
-        if (ports && (*ports < 1 || (!multi && *ports != 1)))
-            fail(multi ? "Ports must be 1..8" : "Ports must be 1 for a plain MPU401");
-        const auto caps = number("Caps", "0", 16, 0x07, "a capability mask 0..7");
-        if (base && irq && ports && caps) {
-            e.config = multi ? Mpu401Config::multi_port(int(*ports), uint16_t(*base), uint8_t(*irq),
-                                                        uint8_t(*caps))
-                             : Mpu401Config::plain(uint16_t(*base), uint8_t(*irq));
-        }
-        if (const auto rev = number("Revision", nullptr, 16, 0xFF, "a hexadecimal byte"))
-            e.config.revision = uint8_t(*rev);
-        if (const auto a = number("Answers", "1", 10, 1, "0 or 1")) e.config.answers = *a;
-        if (const auto b = number("Busy", "0", 10, 1, "0 or 1")) e.config.always_busy = *b;
+        detail::ModelKind kind;
+        const bool known = detail::find_model(model, kind);
+        if (!known) fail("Model \"" + model + "\" is not one of " + detail::model_list());
+        check_keys(known ? &kind : nullptr, model);
+        if (known) e.settings = detail::read_model(kind, *this);
         e.output = get("Output", "none");
         e.input = get("Input", "none");
         std::string rest;
@@ -114,7 +100,7 @@ class Reader {
         return ok_ ? std::optional<Entry>(e) : std::nullopt;
     }
 
-    void fail(const std::string& why) {
+    void fail(const std::string& why) override {
         errors_.push_back(path_ + " [" + section_ + "]: " + why);
         ok_ = false;
     }
@@ -126,12 +112,12 @@ class Reader {
         get_profile_string(section_.c_str(), key, def, buffer, value_size, path_.c_str());
         return buffer;
     }
-    bool has(const char* key) {
+    bool has(const char* key) override {
         char buffer[2];
         return get_profile_string(section_.c_str(), key, "", buffer, 2, path_.c_str()) > 0;
     }
     std::optional<unsigned long> number(const char* key, const char* def, int base,
-                                        unsigned long max, const char* what) {
+                                        unsigned long max, const char* what) override {
         if (!def && !has(key)) return std::nullopt;
         const std::string text = get(key, def ? def : "");
         const auto v = parse_number(text, base);
@@ -141,13 +127,17 @@ class Reader {
         }
         return v;
     }
-    void check_keys() {
+    // Every key must be one of the file's, and one that the section's model takes.
+    void check_keys(const detail::ModelKind* kind, const std::string& model) {
         char buffer[4096];
         get_profile_string(section_.c_str(), nullptr, "", buffer, sizeof buffer, path_.c_str());
         for (const char* k = buffer; *k; k += std::string_view(k).size() + 1) {
             bool known = false;
             for (const char* n : known_keys) known = known || detail::equal_nocase(k, n);
-            if (!known) fail(std::string("unknown key \"") + k + "\"");
+            if (!known)
+                fail(std::string("unknown key \"") + k + "\"");
+            else if (kind && !detail::model_takes_key(*kind, k))
+                fail(std::string("key \"") + k + "\" does not apply to model " + model);
         }
     }
 
@@ -159,6 +149,7 @@ class Reader {
 
 } // namespace
 
+// Members go in reverse: the model leaves the bus before its wires.
 struct Machine::Interface {
     std::string name;
     std::string input;
@@ -166,7 +157,7 @@ struct Machine::Interface {
     Fanout wire;
     std::unique_ptr<Capture> capture;
     std::unique_ptr<MidiWire> device;
-    std::unique_ptr<Mpu401Model> model;
+    std::unique_ptr<detail::BuiltModel> model;
 };
 
 std::string default_machine_path() {
@@ -183,7 +174,7 @@ Machine::~Machine() {
 
 void Machine::clear() {
     // Off the bus first, so that no driver drives a model into a wire that is going away.
-    for (const auto& i : interfaces_) detach_device(i->model.get());
+    for (const auto& i : interfaces_) i->model.reset();
     interfaces_.clear();
     loopbacks_.clear();
 }
@@ -231,55 +222,86 @@ std::vector<std::string> Machine::load(const std::string& path) {
             }
             i->wire.add(i->device.get());
         }
-        i->model = std::make_unique<Mpu401Model>(e->config, &i->wire);
+        i->model = std::make_unique<detail::BuiltModel>(e->settings, &i->wire);
         if (!i->model->attached()) {
             char range[32];
-            std::snprintf(range, sizeof range, "%X..%X", e->config.base, e->config.base + 1);
+            std::snprintf(range, sizeof range, "%X..%X", i->model->first_port(),
+                          i->model->last_port());
             reader.fail(std::string("ports ") + range + " are taken by another device");
             continue;
         }
         interfaces_.push_back(std::move(i));
     }
     // Cables between interfaces, once every interface exists.
+    auto cable_into = [this](const Interface& to) {
+        const detail::BuiltModel* model = to.model.get();
+        loopbacks_.push_back(std::make_unique<Loopback>(
+            [model](uint8_t port, uint8_t byte, uint64_t) { model->feed_input(port, &byte, 1); }));
+        return loopbacks_.back().get();
+    };
     for (const auto& i : interfaces_) {
         reader.set_section(i->name);
         std::string target;
         if (detail::equal_nocase(i->output, "loopback")) {
-            loopbacks_.push_back(std::make_unique<Loopback>(*i->model));
-            i->wire.add(loopbacks_.back().get());
+            i->wire.add(cable_into(*i));
         } else if (starts_with_nocase(i->output, "loopback:", target)) {
-            if (Mpu401Model* to = model(target)) {
-                loopbacks_.push_back(std::make_unique<Loopback>(*to));
-                i->wire.add(loopbacks_.back().get());
-            } else {
+            if (const Interface* to = find(target))
+                i->wire.add(cable_into(*to));
+            else
                 reader.fail("Output loops back to \"" + target + "\", which is not built");
-            }
         }
         if (starts_with_nocase(i->input, "loopback:", target)) {
-            Interface* from = nullptr;
-            for (const auto& j : interfaces_)
-                if (detail::equal_nocase(j->name, target)) from = j.get();
-            if (from) {
-                loopbacks_.push_back(std::make_unique<Loopback>(*i->model));
-                from->wire.add(loopbacks_.back().get());
-            } else {
+            if (Interface* from = find(target))
+                from->wire.add(cable_into(*i));
+            else
                 reader.fail("Input comes from \"" + target + "\", which is not built");
-            }
         }
     }
     return errors;
 }
 
-Mpu401Model* Machine::model(const std::string& name) const {
+Machine::Interface* Machine::find(const std::string& name) const {
     for (const auto& i : interfaces_)
-        if (detail::equal_nocase(i->name, name)) return i->model.get();
+        if (detail::equal_nocase(i->name, name)) return i.get();
     return nullptr;
 }
 
+Mpu401Model* Machine::model(const std::string& name) const {
+    const Interface* i = find(name);
+    return i ? i->model->mpu() : nullptr;
+}
+
+MqxModel* Machine::mqx(const std::string& name) const {
+    const Interface* i = find(name);
+    return i ? i->model->mqx() : nullptr;
+}
+
+MtpModel* Machine::mtp(const std::string& name) const {
+    const Interface* i = find(name);
+    return i ? i->model->mtp() : nullptr;
+}
+
+CmsModel* Machine::cms(const std::string& name) const {
+    const Interface* i = find(name);
+    return i ? i->model->cms() : nullptr;
+}
+
+MidiatorModel* Machine::midiator(const std::string& name) const {
+    const Interface* i = find(name);
+    return i ? i->model->midiator() : nullptr;
+}
+
+bool Machine::feed_input(const std::string& name, int port, const uint8_t* bytes,
+                         size_t count) const {
+    const Interface* i = find(name);
+    if (!i) return false;
+    i->model->feed_input(port, bytes, count);
+    return true;
+}
+
 Capture* Machine::capture(const std::string& name) const {
-    for (const auto& i : interfaces_)
-        if (detail::equal_nocase(i->name, name)) return i->capture.get();
-    return nullptr;
+    const Interface* i = find(name);
+    return i ? i->capture.get() : nullptr;
 }
 
 std::vector<std::string> Machine::names() const {
