@@ -1,5 +1,7 @@
 option(VIRELLA_BUILD_TESTS "Build the GoogleTest programs" ON)
 option(VIRELLA_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(VIRELLA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VIRELLA_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+option(VIRELLA_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
 option(VIRELLA_FUZZ "Build libFuzzer targets (needs clang)" OFF)
 option(VIRELLA_WITH_QT "Build the Qt programs and presenters" ON)

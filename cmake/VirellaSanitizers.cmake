@@ -1,4 +1,12 @@
+# AddressSanitizer with UndefinedBehaviorSanitizer, or ThreadSanitizer: they cannot share a build.
+if(VIRELLA_SANITIZE AND VIRELLA_SANITIZE_THREAD)
+  message(FATAL_ERROR "VIRELLA_SANITIZE and VIRELLA_SANITIZE_THREAD exclude each other")
+endif()
 if(VIRELLA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(VIRELLA_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

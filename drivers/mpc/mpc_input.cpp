@@ -12,7 +12,7 @@ namespace {
 // three, other system bytes one, 0xF4/0xF5 none.
 int received_length(uint8_t status) {
     if (status == 0xF4 || status == 0xF5) return 0;
-    if (const uint8_t n = message_length(status)) return n;
+    if (const int n = midi_message_length(status)) return n;
     return 1;
 }
 

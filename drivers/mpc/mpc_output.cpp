@@ -30,56 +30,40 @@ void append_long(OutPort& out, uint8_t byte) {
 
 } // namespace
 
-uint8_t message_length(uint8_t status) {
-    if (const int data = midi_data_length(status); data >= 0) return uint8_t(data + 1);
-    if (status == 0xF1 || status == 0xF3) return 2;
-    if (status == 0xF2) return 3;
-    return 0;
-}
-
 int16_t send_port_byte(int16_t value, int16_t port) {
     Driver& d = driver();
     // A port that was never opened takes nothing; refusing it would only make the caller retry.
     if (d.state.load() == 0 || port < 0 || port >= d.output_count) return 1;
     OutPort& out = d.outputs[port];
+    layouts::MidiAssembler& assembler = out.assembler;
     const uint8_t b = uint8_t(value);
-    if (b >= 0x80) {
-        if (const uint8_t length = message_length(b)) {
-            out.status = b;
-            out.length = length;
-            out.bytes[0] = b;
-            out.count = 1;
-            out.in_exclusive = false;
-        } else if (b == 0xF0) {
-            if (out.busy.load() || !out.header) return 0;
-            out.long_count.store(0);
-            append_long(out, b);
-            out.in_exclusive = true;
-        } else if (b == 0xF7) {
-            if (out.busy.load()) return 0;
-            // An end of exclusive without its start would send whatever the buffer held.
-            if (!out.in_exclusive) return 1;
-            append_long(out, b);
-            out.in_exclusive = false;
-            send_long(out);
-        } else if (b != 0xF4 && b != 0xF5) {
-            send_short(out, b);
-        }
-        return 1;
+    if (assembler.exclusive_byte(b) && (out.busy.load() || !out.header)) {
+        // The long buffer still plays. The manager tries a data byte again and gives up a
+        // status byte: a refused 0xF0 must also end running status, or the exclusive's data
+        // bytes would leave as a message under the status before it.
+        assembler.refuse(b);
+        return 0;
     }
-    if (out.in_exclusive) {
-        if (out.busy.load()) return 0;
+    switch (assembler.feed(b)) {
+    case layouts::MidiByte::message:
+    case layouts::MidiByte::realtime:
+        send_short(out, assembler.packed());
+        break;
+    case layouts::MidiByte::sysex_start:
+        out.long_count.store(0);
+        append_long(out, b);
+        break;
+    case layouts::MidiByte::sysex_data:
         append_long(out, b);
         if (out.long_count.load() >= long_buffer_bytes) send_long(out);
-        return 1;
-    }
-    if (out.length == 0) return 1; // no status yet: nothing to complete
-    out.bytes[out.count++] = b;
-    if (out.count >= out.length) {
-        uint32_t message = 0;
-        for (int i = 0; i < out.length; ++i) message |= uint32_t(out.bytes[i]) << (8 * i);
-        send_short(out, message);
-        out.count = 1;
+        break;
+    case layouts::MidiByte::sysex_end:
+        append_long(out, b);
+        send_long(out);
+        break;
+    case layouts::MidiByte::pending:
+    case layouts::MidiByte::dropped:
+        break;
     }
     return 1;
 }

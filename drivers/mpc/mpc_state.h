@@ -2,7 +2,7 @@
 // with its message assembly or input buffers, shared by the entry points and the callbacks.
 #pragma once
 #include "drivers/portdriver.h"
-#include "midiplx/types.h"
+#include "layouts/midi_assembler.h"
 #include "mmsystem/mmsystem.h"
 
 #include <atomic>
@@ -20,16 +20,12 @@ struct OutPort {
     HMIDIOUT handle = nullptr;
     uint32_t device = 0; // MIDI_MAPPER for the mapper
     bool midi_port = false;
-    // Short-message assembly: running status, its length, bytes collected.
-    uint8_t status = 0;
-    uint8_t length = 0;
-    uint8_t count = 0;
-    uint8_t bytes[4] = {};
+    // The manager's bytes become short messages and exclusive bytes here.
+    layouts::MidiAssembler assembler;
     // The long-message buffer, busy while the device plays it.
     MIDIHDR* header = nullptr;
     std::atomic<uint32_t> long_count{0};
     std::atomic<bool> busy{false};
-    bool in_exclusive = false;
 };
 
 struct InPort {
@@ -56,9 +52,6 @@ Driver& driver();
 // The multimedia library's callbacks.
 void output_callback(void* handle, uint32_t msg, uintptr_t instance, uintptr_t p1, uintptr_t p2);
 void input_callback(void* handle, uint32_t msg, uintptr_t instance, uintptr_t p1, uintptr_t p2);
-
-// Message length for output assembly, status included; 0 for a status without a fixed length.
-uint8_t message_length(uint8_t status);
 
 int16_t send_port_byte(int16_t byte, int16_t port);
 int16_t true_port_name(char* buffer, int16_t size, int16_t port, int16_t input);

@@ -133,8 +133,7 @@ void remove_all() {
         in.active = false;
     }
     for (OutPort& out : d.outputs) {
-        out.status = out.length = out.count = 0;
-        out.in_exclusive = false;
+        out.assembler.reset();
         out.busy.store(false);
         out.long_count.store(0);
     }
@@ -215,7 +214,13 @@ int16_t InstallMIDIPort(int16_t, uint16_t, uint16_t, PORTDRIVER* record) {
     record->no_thru = 0;
     std::memset(record->port_name, 0, sizeof record->port_name);
     pxmpc::open_devices(record);
-    pxmpc::set_up_buffers();
+    if (!pxmpc::set_up_buffers()) {
+        // Its message was shown: without its buffers no port would work, so none is offered.
+        pxmpc::remove_all();
+        record->in_port_count = 0;
+        record->out_port_count = 0;
+        return 0;
+    }
     driver().state.store(pxmpc::state_installed);
     return driver().output_count + driver().input_count > 0 ? 1 : 0;
 }

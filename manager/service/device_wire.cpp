@@ -1,6 +1,6 @@
 #include "device_wire.h"
 
-#include "midiplx/types.h"
+#include "layouts/midi_assembler.h"
 #include "mmsystem/mmsystem.h"
 
 #include <cstring>
@@ -12,9 +12,9 @@ namespace midiplx::service {
 
 namespace {
 
-// Reassembles the byte stream into the device's short and long messages: running status,
-// system common messages by their lengths, real-time bytes at once, system exclusive in
-// pieces of at most 512 bytes.
+// Hands the byte stream to the device as its short and long messages, assembled by the shared
+// rules; system exclusive goes in pieces of at most 512 bytes, and one cut short by another
+// status byte goes as far as it came.
 class DeviceWire : public platform::MidiWire {
   public:
     explicit DeviceWire(HMIDIOUT out) : out_(out) {}
@@ -26,42 +26,28 @@ class DeviceWire : public platform::MidiWire {
 
     void byte_out(uint8_t, uint8_t b, uint64_t) override {
         std::lock_guard lock(mutex_);
-        if (b >= 0xF8) return send_short(b);
-        if (b == 0xF0) {
+        const layouts::MidiByte kind = assembler_.feed(b);
+        if (assembler_.cut_sysex()) flush_sysex();
+        switch (kind) {
+        case layouts::MidiByte::message:
+        case layouts::MidiByte::realtime:
+            midiOutShortMsg(out_, assembler_.packed());
+            break;
+        case layouts::MidiByte::sysex_start:
             sysex_.assign(1, b);
-            status_ = 0;
-            return;
-        }
-        if (b == 0xF7) {
-            if (!sysex_.empty()) {
-                sysex_.push_back(b);
-                flush_sysex();
-            }
-            return;
-        }
-        if (b >= 0x80) {
-            flush_sysex();
-            status_ = b;
-            count_ = 0;
-            need_ = data_length(b);
-            if (need_ == 0) {
-                send_short(b);
-                status_ = 0;
-            }
-            return;
-        }
-        if (!sysex_.empty()) {
+            break;
+        case layouts::MidiByte::sysex_data:
             sysex_.push_back(b);
             if (sysex_.size() >= 512) flush_sysex();
-            return;
+            break;
+        case layouts::MidiByte::sysex_end:
+            sysex_.push_back(b);
+            flush_sysex();
+            break;
+        case layouts::MidiByte::pending:
+        case layouts::MidiByte::dropped:
+            break;
         }
-        if (!status_) return; // a data byte with nothing to belong to
-        data_[count_++] = b;
-        if (count_ < need_) return;
-        send_short(uint32_t(status_) | uint32_t(data_[0]) << 8 |
-                   uint32_t(need_ > 1 ? data_[1] : 0) << 16);
-        count_ = 0;
-        if (status_ >= 0xF0) status_ = 0; // running status holds for channel messages only
     }
 
   private:
@@ -69,12 +55,6 @@ class DeviceWire : public platform::MidiWire {
         MIDIHDR header{};
         std::vector<uint8_t> bytes;
     };
-    // Data bytes of a status: the channel messages' rule, and the system common messages.
-    static int data_length(uint8_t status) {
-        if (const int data = midi_data_length(status); data >= 0) return data;
-        return status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
-    }
-    void send_short(uint32_t message) { midiOutShortMsg(out_, message); }
     void flush_sysex() {
         if (sysex_.empty()) return;
         reap(false);
@@ -99,9 +79,7 @@ class DeviceWire : public platform::MidiWire {
 
     HMIDIOUT out_;
     std::mutex mutex_;
-    uint8_t status_ = 0;
-    int need_ = 0, count_ = 0;
-    uint8_t data_[2] = {};
+    layouts::MidiAssembler assembler_;
     std::vector<uint8_t> sysex_;
     std::deque<Long> in_flight_;
 };

@@ -62,10 +62,6 @@ void add_virtual_devices(OutputList& outputs, InputList& inputs);
 bool setting_on(const char* key, bool def);
 std::string setting_string(const char* key, const char* def);
 
-// Number of bytes of a MIDI message starting with status (status included); 0 for a status
-// of no fixed length (0xF0, 0xF7, undefined 0xF4/0xF5).
-size_t message_length(uint8_t status);
-
 void message_box(const std::string& caption, const std::string& text);
 
 class OutputHandle {

@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 
+#include <layouts/midi_length.h>
+
 #include <cstring>
 #include <deque>
 
@@ -37,7 +39,7 @@ struct MidiInHandle : mmsystem::InputSink {
             if (!started) return;
             time = platform::ms_counter() - start_ms;
         }
-        const bool complete = count > 0 && mmsystem::message_length(bytes[0]) == count;
+        const bool complete = count > 0 && size_t(midi_message_length(bytes[0])) == count;
         notify(complete ? MIM_DATA : MIM_ERROR, packed, time);
     }
 
@@ -74,6 +76,11 @@ MidiInHandle* checked(HMIDIIN handle) {
     return live_handle(handle) ? handle : nullptr;
 }
 
+// Whether index still names device d in the lists; r.mutex held.
+bool listed_input(const Registry& r, size_t index, const std::shared_ptr<InputDevice>& d) {
+    return index < r.input_opens.size() && index < r.inputs.size() && r.inputs[index] == d;
+}
+
 } // namespace
 
 extern "C" {
@@ -107,7 +114,10 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t device, uintptr_t callback, uintpt
     std::lock_guard open_lock(open_mutex());
     Registry& r = registry();
     {
+        // The lists may have been read anew since the device was looked up: the id then names
+        // another device or none.
         std::lock_guard lock(r.mutex);
+        if (!listed_input(r, index, d)) return MMSYSERR_BADDEVICEID;
         if (r.input_opens[index] != 0) return MMSYSERR_ALLOCATED;
     }
     auto* h = new MidiInHandle;
@@ -123,7 +133,7 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t device, uintptr_t callback, uintpt
     }
     {
         std::lock_guard lock(r.mutex);
-        r.input_opens[index] = 1;
+        if (listed_input(r, index, d)) r.input_opens[index] = 1;
         ++r.open_handles;
     }
     add_live_handle(h);
@@ -145,8 +155,7 @@ MMRESULT midiInClose(HMIDIIN handle) {
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);
-        if (h->index < r.input_opens.size() && r.inputs[h->index] == h->device)
-            r.input_opens[h->index] = 0;
+        if (listed_input(r, h->index, h->device)) r.input_opens[h->index] = 0;
         --r.open_handles;
     }
     h->notify(MIM_CLOSE, 0);

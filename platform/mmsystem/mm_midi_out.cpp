@@ -2,6 +2,8 @@
 #include "mm_handles.h"
 #include "mmsystem/mm_virtual.h"
 
+#include <layouts/midi_length.h>
+
 #include <cstring>
 
 struct MidiOutHandle : mmsystem::OutputHandle {
@@ -121,7 +123,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
     MidiOutHandle* h = checked(handle);
     if (!h) return MMSYSERR_INVALHANDLE;
     const uint8_t bytes[3] = {uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16)};
-    const size_t length = message_length(bytes[0]);
+    const size_t length = size_t(midi_message_length(bytes[0]));
     if (bytes[0] < 0x80 || length == 0) return MMSYSERR_INVALPARAM;
     h->device().send_short(bytes, length);
     return MMSYSERR_NOERROR;

@@ -95,38 +95,6 @@ std::string setting_string(const char* key, const char* def) {
     return buffer;
 }
 
-size_t message_length(uint8_t status) {
-    switch (status >> 4) {
-    case 0x8:
-    case 0x9:
-    case 0xA:
-    case 0xB:
-    case 0xE:
-        return 3;
-    case 0xC:
-    case 0xD:
-        return 2;
-    case 0xF:
-        break;
-    default:
-        return 0; // a data byte
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF0:
-    case 0xF4:
-    case 0xF5:
-    case 0xF7:
-        return 0;
-    default:
-        return 1;
-    }
-}
-
 void set_message_sink(MessageSink sink) {
     MessageLog& log = message_log();
     std::lock_guard lock(log.mutex);

@@ -3,6 +3,37 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <new>
+
+namespace {
+
+// Makes the n-th allocation with std::nothrow from now on fail (0: none fails), as memory
+// running out at that point would. The driver allocates its message buffers this way.
+std::atomic<int> nothrow_allocations_left{0};
+
+} // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (nothrow_allocations_left.load() > 0 && nothrow_allocations_left.fetch_sub(1) == 1)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (nothrow_allocations_left.load() > 0 && nothrow_allocations_left.fetch_sub(1) == 1)
+        return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 namespace {
 
 using drivers_test::MmFixture;
@@ -96,6 +127,83 @@ TEST_F(PxmpcTest, RunningStatusLeavesAsShortMessages) {
                             std::vector<uint8_t>{0x90, 62, 0}, std::vector<uint8_t>{0xC3, 7},
                             std::vector<uint8_t>{0xC3, 8}, std::vector<uint8_t>{0xF3, 2},
                             std::vector<uint8_t>{0xE0, 0, 64}));
+}
+
+TEST_F(PxmpcTest, SystemMessagesEndRunningStatus) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::vector<std::vector<uint8_t>> sent;
+    };
+    const Case cases[] = {
+        {{0x90, 60, 100, 0xF1, 0x05, 61, 100}, {{0x90, 60, 100}, {0xF1, 0x05}}},
+        {{0xB0, 7, 99, 0xF2, 1, 2, 3, 4}, {{0xB0, 7, 99}, {0xF2, 1, 2}}},
+        {{0xC0, 5, 0xF3, 2, 6}, {{0xC0, 5}, {0xF3, 2}}},
+        {{0x90, 60, 100, 0xF6, 61, 100}, {{0x90, 60, 100}, {0xF6}}},
+        {{0x90, 60, 100, 0xF4, 61, 100}, {{0x90, 60, 100}}},
+        {{0x90, 60, 100, 0xF0, 0x10, 0x20, 0xF7, 0x30, 0x40}, {{0x90, 60, 100}}},
+    };
+    std::vector<int> devices;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        devices.push_back(mmsystem::add_virtual_output("Out " + std::to_string(i + 1)));
+    ASSERT_EQ(install(), 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        send(int16_t(i), cases[i].bytes);
+        EXPECT_EQ(shorts(devices[i]), cases[i].sent) << "case " << i;
+    }
+}
+
+TEST_F(PxmpcTest, RefusedExclusiveStartLeavesNoNoteBehind) {
+    const int dev = mmsystem::add_virtual_output("Out 1");
+    mmsystem::hold_long_messages(dev, true);
+    ASSERT_EQ(install(), 1);
+    send(0, {0xF0, 0x7E, 0xF7}); // the device still holds this one
+    send(0, {0x90, 60, 100});
+    // The manager gives up the refused status byte and sends the rest of the message.
+    EXPECT_EQ(driver.send(0xF0, 0), 0);
+    send(0, {0x10, 0x20, 0xF7});
+    EXPECT_THAT(shorts(dev), ElementsAre(std::vector<uint8_t>{0x90, 60, 100}));
+    mmsystem::release_long_messages(dev);
+    send(0, {0x90, 61, 100});
+    EXPECT_THAT(shorts(dev), ElementsAre(std::vector<uint8_t>{0x90, 60, 100},
+                                         std::vector<uint8_t>{0x90, 61, 100}));
+    EXPECT_THAT(longs(dev), ElementsAre(std::vector<uint8_t>{0xF0, 0x7E, 0xF7}));
+}
+
+TEST_F(PxmpcTest, BuffersThatCannotBeSetUpFailTheInstall) {
+    struct Case {
+        int failing_allocation; // of the buffers, in the order they are allocated
+        const char* message;
+    };
+    // Each of the input's three buffers is a header and its data, then the output's.
+    const Case cases[] = {
+        {1, "MPLX_MPC: MIDIHDR Alloc Failed!"},
+        {2, "MPLX_MPC: MIDIHDR Data Alloc Failed!"},
+        {6, "MPLX_MPC: MIDIHDR Data Alloc Failed!"},
+        {7, "MPLX_MPC: MIDIHDR Alloc Failed!"},
+    };
+    mmsystem::add_virtual_output("Out 1");
+    mmsystem::add_virtual_input("In 1");
+    ASSERT_TRUE(driver.load("pxmpc.so")) << driver.error;
+    auto install_again = [&] {
+        EXPECT_TRUE(mmsystem::refresh_devices()) << "a device was left open";
+        record = PORTDRIVER{};
+        return driver.install(0, 0, 0, &record);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing_allocation);
+        mmsystem::clear_messages();
+        nothrow_allocations_left = c.failing_allocation;
+        EXPECT_EQ(install_again(), 0);
+        nothrow_allocations_left = 0;
+        EXPECT_EQ(record.out_port_count, 0);
+        EXPECT_EQ(record.in_port_count, 0);
+        EXPECT_THAT(mmsystem::messages(), testing::Contains(std::string(c.message)));
+        EXPECT_TRUE(mmsystem::refresh_devices()) << "a device was left open";
+        EXPECT_EQ(driver.send(0x90, 0), 1);
+    }
+    EXPECT_EQ(install_again(), 1) << "the next install, with memory to spare, works";
+    EXPECT_EQ(record.out_port_count, 1);
+    EXPECT_EQ(record.in_port_count, 1);
 }
 
 TEST_F(PxmpcTest, LongExclusiveLeavesIn512ByteMessages) {

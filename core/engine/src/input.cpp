@@ -2,21 +2,20 @@
 // the active window while no recording runs.
 #include "engine/engine.h"
 
+#include <layouts/midi_length.h>
+#include <layouts/ring.h>
+
 namespace virella {
 
 namespace {
 
-// Data bytes of a system message in the input ring.
-int system_data_length(uint8_t status) {
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 1;
-    case 0xF2:
-        return 2;
-    default:
-        return 0;
-    }
+namespace ring = layouts::ring;
+
+// Data bytes of a message record in the input ring: by the length of its status, none for the
+// statuses of no fixed length (0xF0 and 0xF7 records have none; exclusive data follows them).
+int record_data_length(uint8_t status) {
+    const int length = midi_message_length(status);
+    return length > 0 ? length - 1 : 0;
 }
 
 } // namespace
@@ -24,16 +23,17 @@ int system_data_length(uint8_t status) {
 void Engine::drain_input() {
     if (!open_) return;
     RINGBUF* r = seq_in_;
-    const uint16_t size = midiplx::ring::load_size(r);
-    const uint16_t write = midiplx::ring::load_write(r);
-    uint16_t read = midiplx::ring::load_read(r);
-    if (size == 0) return;
-    if (read >= size) read = 0;
+    const uint16_t size = ring::load_size(r);
+    const uint16_t write = ring::load_write(r);
+    uint16_t read = ring::load_read(r);
+    // Reading wraps at size, so a write index past it would never be reached.
+    if (!ring::index_valid(write, size)) return;
+    if (!ring::index_valid(read, size)) read = 0;
     const uint8_t* data = ringbuf_data(r);
-    auto available = [&] { return midiplx::ring::used(size, write, read); };
+    auto available = [&] { return ring::used(size, write, read); };
     auto take = [&] {
         const uint8_t b = data[read];
-        read = midiplx::ring::advance(read, size);
+        read = ring::advance(read, size);
         return b;
     };
     while (read != write) {
@@ -42,8 +42,7 @@ void Engine::drain_input() {
             take();
             continue;
         }
-        int length =
-            is_channel_message(status) ? channel_data_length(status) : system_data_length(status);
+        const int length = record_data_length(status);
         if (available() < 5 + length) break; // not all there yet
         take();
         for (int i = 0; i < 4; ++i) take(); // the time stamp
@@ -63,7 +62,7 @@ void Engine::drain_input() {
         else if (kind == 0xC0)
             view_.midi_command(cmd_program, d[0]);
     }
-    midiplx::ring::store_read(r, read);
+    ring::store_read(r, read);
 }
 
 } // namespace virella

@@ -2,11 +2,14 @@
 
 #include <midiplx/midiplx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <vector>
 
 namespace virella {
 
@@ -55,12 +58,33 @@ class MidiplxLink : public ManagerLink {
 
     int16_t OPENMIDI(uint16_t instance, uint16_t window, int16_t flags, RINGBUF* in_ring,
                      RINGBUF* out_ring) override {
-        return ::OPENMIDI(instance, window, flags, in_ring, out_ring);
+        const int16_t handle = ::OPENMIDI(instance, window, flags, in_ring, out_ring);
+        if (handle >= MIDIPLX_HANDLE_BASE) {
+            std::lock_guard lock(mutex_);
+            timed_[handle] = (flags & (CF_TICKTIME | CF_MSECTIME)) != 0;
+        }
+        return handle;
     }
-    void CLOSEMIDI(int16_t handle) override { ::CLOSEMIDI(handle); }
+    void CLOSEMIDI(int16_t handle) override {
+        ::CLOSEMIDI(handle);
+        std::lock_guard lock(mutex_);
+        timed_.erase(handle);
+    }
     int16_t STOREMIDIOUT(int16_t handle, const uint8_t* message, int16_t port,
-                         size_t /*length*/) override {
-        return ::STOREMIDIOUT(handle, message, port);
+                         size_t length) override {
+        if (!message || length == 0) return 0;
+        const uint8_t status = message[0];
+        if (status == RINGBUF_DATA_END) return ::STOREMIDIOUT(handle, message, port);
+        if (status >= 0x80) {
+            // The manager takes the record's head (and a channel message whole) from the
+            // message: refused when the message is shorter.
+            const int fixed = midi_data_length(status);
+            const size_t head =
+                1 + (timed(handle) ? RINGBUF_TIME_SIZE : 0) + size_t(std::max(fixed, 0));
+            if (length < head) return 0;
+            if (fixed >= 0) return ::STOREMIDIOUT(handle, message, port);
+        }
+        return store_variable(handle, {message, length}, port);
     }
     int32_t INFOMIDI(int16_t selector) override { return ::INFOMIDI(selector); }
     void SETFLAGSMIDI(int16_t selector, uint16_t value) override {
@@ -88,6 +112,23 @@ class MidiplxLink : public ManagerLink {
     }
 
   private:
+    // An unknown handle is taken as timed, the longer record.
+    bool timed(int16_t handle) {
+        std::lock_guard lock(mutex_);
+        auto it = timed_.find(handle);
+        return it == timed_.end() || it->second;
+    }
+
+    // The manager copies a variable record's bytes up to the first status byte: the message
+    // goes with a status byte after its last byte, so that nothing past it is read. That byte
+    // counts as consumed when the copy reaches it, so the count is kept within the message.
+    int16_t store_variable(int16_t handle, std::span<const uint8_t> message, int16_t port) {
+        std::vector<uint8_t> bounded(message.begin(), message.end());
+        bounded.push_back(0xF7);
+        const int16_t consumed = ::STOREMIDIOUT(handle, bounded.data(), port);
+        return int16_t(std::min<size_t>(size_t(consumed), message.size()));
+    }
+
     static int32_t window_proc(void* context, uint16_t window, uint16_t msg, uint16_t wparam,
                                int64_t lparam) {
         auto* self = static_cast<MidiplxLink*>(context);
@@ -103,6 +144,7 @@ class MidiplxLink : public ManagerLink {
 
     std::mutex mutex_;
     std::map<uint16_t, SentNoticeHandler> handlers_;
+    std::map<int16_t, bool> timed_; // the open clients: whether their records carry a time
 };
 
 } // namespace

@@ -46,7 +46,7 @@ void Conductor::attach(TempoBuffer* storage) {
 }
 
 void Conductor::sync_header() {
-    midiplx::ring::store_write(&buf_->header, uint16_t(7 * count_ - 7));
+    layouts::ring::store_write(&buf_->header, uint16_t(7 * count_ - 7));
 }
 
 void Conductor::reset(uint16_t tempo, uint16_t beats, uint16_t unit) {

@@ -1,12 +1,16 @@
-/* Definitions shared by the manager, its client library, the sequencer and the tools: the ring
- * block, client flags, settings selectors, window messages, status codes, conductor records,
- * key-map entries and the map files' sizes. Usable from C and C++. */
+/* Definitions shared by the manager, its client library, the sequencer and the tools: client
+ * flags, settings selectors, window messages, status codes, key-map entries and the map files'
+ * sizes, with the byte layouts every subsystem shares (the ring block and its records, the
+ * conductor entry, the MIDI message lengths) under their names here. Usable from C and C++. */
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
+#include "layouts/conductor.h"
+#include "layouts/midi_length.h"
+#include "layouts/ring.h"
+
 #ifdef __cplusplus
-#include <atomic>
 extern "C" {
 #endif
 
@@ -17,7 +21,7 @@ enum {
     MIDIPLX_MAX_PORTS = 16,   /* input ports and output ports, each */
     MIDIPLX_HANDLE_BASE = 32, /* client handle = slot + 32 */
     MIDIPLX_THRU_RING_SIZE = 4096,
-    MIDIPLX_TEMPO_MAX_ENTRIES = 9100,
+    MIDIPLX_TEMPO_MAX_ENTRIES = CONDUCTOR_MAX_ENTRIES,
     MIDIPLX_VERSION_MAJOR = 2,
     MIDIPLX_VERSION_MINOR = 2
 };
@@ -108,38 +112,9 @@ enum {
 enum { PXSYNC_LOCKED = 1, PXSYNC_LOST = 15 };
 
 /* Output ring records: a one-byte end of data ends a client's output for a run. */
-enum { MIDIPLX_DATA_END = 0xFC };
-
-/* Conductor (tempo map) entry kinds. */
-enum {
-    CONDUCTOR_TEMPO = 0xF1,     /* value = BPM, announced */
-    CONDUCTOR_BEATS = 0xF2,     /* beats per bar (low byte) */
-    CONDUCTOR_BEATTICKS = 0xF3, /* ticks per beat */
-    CONDUCTOR_ACCENT = 0xF4,    /* accent on/off (low byte) */
-    CONDUCTOR_TEMPOSTEP = 0xF5, /* value = BPM, not announced */
-    CONDUCTOR_END = 0xFC        /* one byte */
-};
+enum { MIDIPLX_DATA_END = RINGBUF_DATA_END };
 
 #pragma pack(push, 1)
-
-/* A byte ring in one shared block: this header, then size data bytes. The owner allocates
- * RINGBUF_BLOCK_SIZE(size) bytes and sets size, write = read = 0. Empty when read == write;
- * indices wrap to 0 at size. The writer advances write after the bytes are in place; the reader
- * advances read. */
-typedef struct RINGBUF {
-    uint16_t size;
-    uint16_t write;
-    uint16_t read;
-    uint16_t last_port; /* output rings: port of the record last taken out */
-    uint8_t reserved[6];
-} RINGBUF;
-
-/* One tempo-map entry (7 bytes, little-endian). */
-typedef struct ConductorEvent {
-    uint8_t kind;
-    uint32_t time; /* song ticks */
-    uint16_t value;
-} ConductorEvent;
 
 /* One key of a key map: where a note goes. 255 = keep the message's channel / port. */
 typedef struct KeyMapEntry {
@@ -151,8 +126,6 @@ typedef struct KeyMapEntry {
 #pragma pack(pop)
 
 enum {
-    RINGBUF_HEADER_SIZE = 14,
-    CONDUCTOR_EVENT_SIZE = 7,
     MIDIPLX_MAP_COUNT = 8,
     MIDIPLX_MAP_NONE = 255,
     /* "MIDIPLX.KMD" and "MIDIPLX.PMD": 2-byte header, then 8 maps of a 22-byte name and 128
@@ -168,105 +141,14 @@ enum {
     PROGMAP_FILE_SIZE = MAPFILE_HEADER_SIZE + 8 * MAPFILE_MAP_SIZE /* 16562 */
 };
 
-/* Bytes a ring's owner allocates for a ring of size data bytes. */
-#define RINGBUF_BLOCK_SIZE(size) ((size_t)RINGBUF_HEADER_SIZE + (size_t)(size) + 1u)
-
-/* The data bytes of a ring. */
-static inline uint8_t* ringbuf_data(RINGBUF* ring) {
-    return (uint8_t*)ring + RINGBUF_HEADER_SIZE;
-}
-
-/* Number of data bytes of a status byte by the length rule; -1 for variable (0xF0..0xFF) and
- * for data bytes. */
-static inline int midi_data_length(uint8_t status) {
-    switch (status >> 4) {
-    case 0x8:
-    case 0x9:
-    case 0xA:
-    case 0xB:
-    case 0xE:
-        return 2;
-    case 0xC:
-    case 0xD:
-        return 1;
-    default:
-        return -1;
-    }
-}
-
-#ifndef __cplusplus
-/* C readers and writers of the ring indices, with the same ordering as the C++ helpers. */
-static inline uint16_t ringbuf_load_write(const RINGBUF* r) {
-    return __atomic_load_n(&((const uint16_t*)r)[1], __ATOMIC_ACQUIRE);
-}
-static inline uint16_t ringbuf_load_read(const RINGBUF* r) {
-    return __atomic_load_n(&((const uint16_t*)r)[2], __ATOMIC_ACQUIRE);
-}
-static inline void ringbuf_store_write(RINGBUF* r, uint16_t v) {
-    __atomic_store_n(&((uint16_t*)r)[1], v, __ATOMIC_RELEASE);
-}
-static inline void ringbuf_store_read(RINGBUF* r, uint16_t v) {
-    __atomic_store_n(&((uint16_t*)r)[2], v, __ATOMIC_RELEASE);
-}
-#endif
-
 #ifdef __cplusplus
 } /* extern "C" */
 
-static_assert(sizeof(RINGBUF) == 14);
-static_assert(offsetof(RINGBUF, size) == 0 && offsetof(RINGBUF, write) == 2);
-static_assert(offsetof(RINGBUF, read) == 4 && offsetof(RINGBUF, last_port) == 6);
-static_assert(offsetof(RINGBUF, reserved) == 8);
-static_assert(sizeof(ConductorEvent) == CONDUCTOR_EVENT_SIZE);
-static_assert(offsetof(ConductorEvent, time) == 1 && offsetof(ConductorEvent, value) == 5);
 static_assert(sizeof(KeyMapEntry) == 3);
 static_assert(MAPFILE_MAP_SIZE == 2070 && KEYMAP_FILE_SIZE == 16562);
 
-namespace midiplx::ring {
-
-// The ring's 16-bit fields as atomics. The block is at least 2-byte aligned (its owner
-// allocates it), so the packed fields at offsets 0, 2, 4 are naturally aligned.
-inline std::atomic_ref<uint16_t> field(RINGBUF* r, int index) {
-    return std::atomic_ref<uint16_t>(reinterpret_cast<uint16_t*>(r)[index]);
+// The ring helpers under the manager's own names.
+namespace midiplx {
+namespace ring = ::layouts::ring;
 }
-inline uint16_t load_size(RINGBUF* r) {
-    return field(r, 0).load(std::memory_order_acquire);
-}
-// The writer's published index: acquire, so the bytes before it are visible.
-inline uint16_t load_write(RINGBUF* r) {
-    return field(r, 1).load(std::memory_order_acquire);
-}
-inline uint16_t load_read(RINGBUF* r) {
-    return field(r, 2).load(std::memory_order_acquire);
-}
-// Publishes bytes written before this call.
-inline void store_write(RINGBUF* r, uint16_t v) {
-    field(r, 1).store(v, std::memory_order_release);
-}
-// Hands bytes read before this call back to the writer.
-inline void store_read(RINGBUF* r, uint16_t v) {
-    field(r, 2).store(v, std::memory_order_release);
-}
-inline uint16_t load_last_port(RINGBUF* r) {
-    return field(r, 3).load(std::memory_order_relaxed);
-}
-inline void store_last_port(RINGBUF* r, uint16_t v) {
-    field(r, 3).store(v, std::memory_order_relaxed);
-}
-
-// Bytes in use of a ring of the given size with these indices.
-constexpr uint16_t used(uint16_t size, uint16_t write, uint16_t read) {
-    int n = int(write) - int(read);
-    return uint16_t(n < 0 ? n + size : n);
-}
-// Room the manager's store rule grants: size when empty, else the distance to read.
-constexpr uint16_t free_space(uint16_t size, uint16_t write, uint16_t read) {
-    if (write == read) return size;
-    return uint16_t(write < read ? read - write : size + read - write);
-}
-constexpr uint16_t advance(uint16_t index, uint16_t size) {
-    return uint16_t(index + 1 >= size ? 0 : index + 1);
-}
-
-} // namespace midiplx::ring
 #endif

@@ -3,6 +3,8 @@
 // implementation goes through libmidiplx (the program), another through an in-process manager
 // under the test clock; the engine never knows which.
 #pragma once
+#include <layouts/ring.h>
+// The manager's API constants: client flags, settings selectors, notices.
 #include <midiplx/types.h>
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The conductor map in its tempo buffer: a ring block header the manager reads, then the
 // time-sorted 7-byte entries, the end entry last. Header word 2 is kept at 7 x count - 7.
 #pragma once
-#include <midiplx/types.h>
+#include <layouts/conductor.h>
+#include <layouts/ring.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@ inline constexpr uint8_t kEnd = CONDUCTOR_END;             // 0xFC, always last
 #pragma pack(push, 1)
 struct TempoBuffer {
     RINGBUF header; // size 63700, write = byte offset of the end entry
-    ConductorEvent entries[9100];
+    ConductorEvent entries[CONDUCTOR_MAX_ENTRIES];
     uint8_t spare;
 };
 #pragma pack(pop)
@@ -29,7 +30,7 @@ static_assert(offsetof(TempoBuffer, entries) == RINGBUF_HEADER_SIZE);
 
 class Conductor {
   public:
-    static constexpr uint16_t kCapacity = 9100;
+    static constexpr uint16_t kCapacity = CONDUCTOR_MAX_ENTRIES;
 
     Conductor(); // a map holding only the end entry at 0
     // Copies move entries only: each map keeps its own storage, so a buffer handed to the

@@ -1,6 +1,8 @@
 // The 8-byte time-stamped event record and the system-exclusive data block: the layouts kept in
 // memory, in song and undo files and in the sequencer's output ring.
 #pragma once
+#include <layouts/midi_length.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -39,15 +41,12 @@ inline bool is_note_off(const Event& e) {
     return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0);
 }
 inline bool is_channel_message(uint8_t status) {
-    return status >= 0x80 && status < 0xF0;
+    return midi_is_channel_status(status);
 }
 
 // Data bytes of a channel status by its high nibble; 0 for anything else.
 inline int channel_data_length(uint8_t status) {
-    const uint8_t hi = status >> 4;
-    if (hi == 0xC || hi == 0xD) return 1;
-    if (hi >= 0x8 && hi <= 0xE) return 2;
-    return 0;
+    return is_channel_message(status) ? midi_data_length(status) : 0;
 }
 
 inline uint16_t sysex_handle(const Event& e) {
