@@ -5,6 +5,7 @@
 #   --seeds DIR  more seed inputs beside the suite's own: DIR/<reader>/ when it exists, else
 #                DIR itself for every reader (real MIDI files, song files, ...)
 #   --parallel   runs the readers at once, one process each, instead of one after the other
+# FUZZ_JOBS sets the build jobs (default: every core).
 # Crashes are kept in build/fuzz/work/<reader>/ with the grown corpus; each reader's log is
 # build/fuzz/work/<reader>.log.
 set -euo pipefail
@@ -28,13 +29,14 @@ clang="$(command -v clang++ || command -v clang++-14 || true)"
 [ -n "$clang" ] || { echo "fuzz.sh: clang++ is needed" >&2; exit 1; }
 
 build=build/fuzz
+jobs="${FUZZ_JOBS:-$(nproc)}" # build jobs
 cmake -S tests/core/fuzz -B "$build/targets" -G Ninja -DCMAKE_CXX_COMPILER="$clang" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRELLA_ROOT="$PWD" >/dev/null
-cmake --build "$build/targets" -j "$(nproc)"
+cmake --build "$build/targets" -j "$jobs"
 
 # Seeds come from the test suite's generator, built with the ordinary compiler.
 cmake -S . -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIRELLA_WITH_QT=OFF >/dev/null
-cmake --build "$build/main" --target virella_fuzz_seeds -j "$(nproc)"
+cmake --build "$build/main" --target virella_fuzz_seeds -j "$jobs"
 "$build/main/bin/virella_fuzz_seeds" "$build/seeds"
 
 run_reader() {
