@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
     register_phase("_reused_memory");
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    std::printf("\n"); // the console reporter may end on a colour reset without a line break
     std::printf("file_bytes: %zu\n", large().bytes.size());
     std::printf("file_events: %zu\n", large().events);
     std::printf("small_file_bytes: %zu\n", small().bytes.size());
