@@ -17,7 +17,7 @@ bool has_channel_override(const Song& s) {
 }
 
 // A channel override rewrites the channel and adds setup events on export: then only the
-// count of tracks is compared.
+// import succeeding again is checked.
 bool same_events(const Song& a, const Song& b) {
     for (int t = 0; t < kTracks; ++t) {
         const std::vector<Event>& x = a.patinfo[t].events;
