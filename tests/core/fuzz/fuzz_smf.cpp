@@ -16,8 +16,7 @@ bool has_channel_override(const Song& s) {
     return false;
 }
 
-// A channel override rewrites the channel and adds setup events on export: then only the
-// import succeeding again is checked.
+// Every event of every track: status, time and, but for system exclusive, data.
 bool same_events(const Song& a, const Song& b) {
     for (int t = 0; t < kTracks; ++t) {
         const std::vector<Event>& x = a.patinfo[t].events;
@@ -53,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Song again;
     if (!import_smf(again, write_smf(s, {}), {}).ok) std::abort();
+    // A channel override rewrites the channel and adds setup events on export: then only the
+    // import succeeding again is checked.
     if (!has_channel_override(s) && !same_events(s, again)) std::abort();
     return 0;
 }
