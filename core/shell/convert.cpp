@@ -1,24 +1,17 @@
 #include "convert.h"
 
+#include "files/file_io.h"
 #include "files/songfile.h"
 
-#include <algorithm>
-#include <cctype>
+#include <new>
 
 namespace virella {
-
-bool is_midi_file_name(const std::string& name) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return upper.find(".MID") != std::string::npos;
-}
 
 static void report(const FileResult& r, std::ostream& err) {
     for (const Notice& n : r.notices) err << "virella: " << n.text << '\n';
 }
 
-int run_convert(const CommandLine& cl, std::ostream& err) {
+static int convert(const CommandLine& cl, std::ostream& err) {
     Song song;
     const bool midi_in = is_midi_file_name(cl.input);
     FileResult in =
@@ -38,6 +31,15 @@ int run_convert(const CommandLine& cl, std::ostream& err) {
         if (!c.ok) return 1;
     }
     return 0;
+}
+
+int run_convert(const CommandLine& cl, std::ostream& err) {
+    try {
+        return convert(cl, err);
+    } catch (const std::bad_alloc&) {
+        report(failure(Msg::out_of_memory), err);
+        return 1;
+    }
 }
 
 } // namespace virella

@@ -6,10 +6,9 @@
 
 namespace virella {
 
-// True when the upper-cased name contains ".MID".
-bool is_midi_file_name(const std::string& name);
-
-// Reads cl.input, writes cl.output; the system's messages go to err. Returns the exit code.
+// Reads cl.input, writes cl.output, each a Standard MIDI File when its name says so
+// (is_midi_file_name) and a song file otherwise; the system's messages go to err. Returns the
+// exit code. Running out of memory is message 72 and a failure, never an abort.
 int run_convert(const CommandLine& cl, std::ostream& err);
 
 } // namespace virella

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "platform/atomic_file.h"
 
 #include "ini_text.h"
 
@@ -113,27 +114,8 @@ bool writable(const char* section, const char* key, const char* value) {
     return true;
 }
 
-// Writes content beside path and renames it over path, keeping the old file's mode.
 bool replace_file(const std::string& path, const std::string& content) {
-    char resolved[PATH_MAX];
-    const std::string target = ::realpath(path.c_str(), resolved) ? resolved : path;
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return replace_file_atomically(path, content.data(), content.size()) == 0;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 using namespace virella;
@@ -115,6 +116,52 @@ TEST(Convert, FailuresPrintTheSystemsMessageAndExitNonZero) {
     }
     EXPECT_EQ(convert({"only-one.mid"}).exit_code, 2);
     EXPECT_EQ(fixtures::run({VIRELLA_PROGRAM, "--bogus"}).exit_code, 2);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true; // reserves more address space than any limit below
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Inputs larger than any song are refused before they are read; one that cannot be held is
+// "Out of Memory". Either way a clean failure under a memory limit, never an abort.
+TEST(Convert, HugeInputsFailCleanlyUnderAMemoryLimit) {
+    if (kAddressSanitizer) GTEST_SKIP() << "address space limits do not hold under the sanitizer";
+    struct Case {
+        const char* what;
+        const char* name;
+        uint64_t size; // of a file of zeros (sparse: it takes no room on the disk)
+        unsigned limit_mb;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"3 GB MIDI file", "huge.mid", 3ull << 30, 1024, "Not a MIDI FILE or file is currupted."},
+        {"3 GB song file", "huge.sng", 3ull << 30, 1024, "Not a valid song file."},
+        {"200 MB MIDI file", "big.mid", 200ull << 20, 1024,
+         "Not a MIDI FILE or file is currupted."},
+        {"song file larger than the memory", "mem.sng", 120ull << 20, 100, "Out of Memory"},
+        {"MIDI file larger than the memory", "mem.mid", 150ull << 20, 100, "Out of Memory"},
+    };
+    for (const Case& c : cases) {
+        const std::string in = fixtures::temp_path(c.name);
+        const std::string out = fixtures::temp_path(std::string("out-") + c.name + ".x");
+        fixtures::write_file(in, {});
+        std::filesystem::resize_file(in, c.size);
+        const std::string script = "ulimit -v " + std::to_string(c.limit_mb * 1024) +
+                                   " && exec \"$0\" --convert \"$1\" \"$2\"";
+        const RunResult r = fixtures::run({"/bin/sh", "-c", script, VIRELLA_PROGRAM, in, out});
+        EXPECT_EQ(r.exit_code, 1) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+        std::filesystem::remove(in);
+    }
 }
 
 TEST(Convert, NeedsNoDisplayLibrary) {

@@ -146,6 +146,31 @@ TEST(Peers, MidoReadsOurExportAsTheSong) {
     EXPECT_EQ(conductor, conductor_lines(s));
 }
 
+// Gaps longer than one delta time holds: mido sees every event at its own time.
+TEST(Peers, MidoReadsExportsWithGapsLongerThanADelta) {
+    REQUIRE_MIDO(py);
+    Song far;
+    const uint32_t t = 10 + (1u << 28) + 1;
+    far.patinfo[0].events = {{0x90, 10, 60, 100, 0},
+                             {0x90, t, 60, 0, 0},
+                             {0x91, t + 1, 62, 9, 0},
+                             {DATA_END, t + 1, 0, 0, 0}};
+    normalise_track_end(far, 0);
+    Song scaled;
+    const auto file =
+        fixtures::cat({fixtures::mthd(0, 1, 96),
+                       fixtures::mtrk_of("00 90 3C 64  FF FF FF 7F 80 3C 00  00 FF 2F 00")});
+    ASSERT_TRUE(import_smf(scaled, file, {}).ok);
+    for (const Song* s : {&far, &scaled}) {
+        const std::string path = fixtures::temp_path("far.mid");
+        ASSERT_TRUE(export_smf_file(*s, path, {}).ok);
+        Lines conductor, events;
+        partition(mido_dump(py, path), conductor, events);
+        EXPECT_EQ(events, event_lines(*s));
+        EXPECT_FALSE(events.empty());
+    }
+}
+
 TEST(Peers, MidicsvReadsOurExportAsTheSong) {
     if (!fixtures::have_program("midicsv")) GTEST_SKIP() << "midicsv is not installed";
     const Song s = fixtures::rich_song();

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 
 using namespace virella;
 using fixtures::Bytes;
@@ -160,6 +162,101 @@ TEST(SmfImport, MergeLoadsOverTheSelectedTracksAndKeepsTheRest) {
     EXPECT_EQ(s.patinfo[5].events[0].data1, 61);
     EXPECT_EQ(s.patinfo[0].events[0].data1, 1);
     EXPECT_EQ(s.patinfo[6].events[0].data1, 2);
+}
+
+// What a song track holds after an import: "status:time" of its events, DATA_END left out,
+// and its name.
+struct Landed {
+    int track; // 1-based
+    std::vector<std::string> events;
+    std::string name;
+};
+
+std::vector<std::string> event_summary(const Song& s, int track) {
+    std::vector<std::string> out;
+    const auto& ev = s.patinfo[track - 1].events;
+    for (size_t i = 0; i + 1 < ev.size(); ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X:%u", ev[i].status, ev[i].time);
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(SmfImport, AFormat1FirstTrackWithMusicKeepsItAndShiftsTheOthers) {
+    const char* only_metas = "00 FF 03 03 53 6F 6E  00 FF 51 03 07 A1 20  00 FF 2F 00";
+    const char* with_sysex = R"(
+        00 FF 03 03 53 6F 6E      # name "Son"
+        00 F0 05 7E 7F 09 01 F7   # GM System On
+        00 FF 51 03 09 27 C0      # 100 bpm
+        00 FF 2F 00)";
+    const char* all_music = "00 FF 03 02 41 31  00 C0 05  00 90 3C 64  60 80 3C 00  00 FF 2F 00";
+    const char* second = "00 FF 03 02 42 32  10 91 40 64  00 FF 2F 00";
+    struct Case {
+        const char* what;
+        Bytes file;
+        int first_selected; // 1-based
+        std::vector<Landed> landed;
+        std::vector<int> empty;
+        uint16_t tempo;
+    };
+    const std::vector<Case> cases = {
+        {"first track of metas only",
+         cat({mthd(1, 2, 480), mtrk_of(only_metas), mtrk_of(second)}),
+         1,
+         {{1, {"91:16"}, "B2"}},
+         {2},
+         120},
+        {"first track with a system-exclusive message",
+         cat({mthd(1, 2, 480), mtrk_of(with_sysex), mtrk_of(second)}),
+         1,
+         {{1, {"F0:0"}, "Son"}, {2, {"91:16"}, "B2"}},
+         {3},
+         100},
+        {"all the music in the first track",
+         cat({mthd(1, 3, 480), mtrk_of(all_music), mtrk_of(second), mtrk_of("00 FF 2F 00")}),
+         1,
+         {{1, {"C0:0", "90:0", "80:96"}, "A1"}, {2, {"91:16"}, "B2"}, {3, {}, ""}},
+         {4},
+         120},
+        {"a single-track format-1 file",
+         cat({mthd(1, 1, 480), mtrk_of(all_music)}),
+         1,
+         {{1, {"C0:0", "90:0", "80:96"}, "A1"}},
+         {2},
+         120},
+        {"from the selected track, the last file track beyond track 64 left out",
+         cat({mthd(1, 3, 480), mtrk_of(with_sysex), mtrk_of(second), mtrk_of(all_music)}),
+         63,
+         {{63, {"F0:0"}, "Son"}, {64, {"91:16"}, "B2"}},
+         {62},
+         100},
+    };
+    for (const Case& c : cases) {
+        Song s;
+        s.trkinfo[0].selected = 0;
+        s.trkinfo[c.first_selected - 1].selected = 1;
+        const FileResult r = import_smf(s, c.file, {});
+        ASSERT_TRUE(r.ok) << c.what;
+        for (const Landed& l : c.landed) {
+            EXPECT_EQ(event_summary(s, l.track), l.events) << c.what << ", track " << l.track;
+            EXPECT_EQ(std::string(s.trkinfo[l.track - 1].name), l.name)
+                << c.what << ", track " << l.track;
+        }
+        for (int t : c.empty) EXPECT_TRUE(s.patinfo[t - 1].empty()) << c.what << ", track " << t;
+        EXPECT_EQ(s.songinfo.tempo, c.tempo) << c.what;
+    }
+}
+
+TEST(SmfImport, TheSystemExclusiveOfAFirstTrackKeepsItsBytes) {
+    Song s;
+    const Bytes file = cat({mthd(1, 1, 96), mtrk_of("00 FF 51 03 07 A1 20  60 F0 05 7E 7F 09 01 F7"
+                                                    "  00 FF 2F 00")});
+    ASSERT_TRUE(import_smf(s, file, {}).ok);
+    const auto& ev = s.patinfo[0].events;
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].time, 480u); // scaled from division 96
+    EXPECT_EQ(s.sysex.bytes(sysex_handle(ev[0])), (std::vector<uint8_t>{0x7E, 0x7F, 0x09, 0x01}));
 }
 
 TEST(SmfImport, NamesAreCutTo20Characters) {

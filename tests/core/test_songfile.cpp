@@ -55,6 +55,51 @@ TEST(SongFile, OpenSaveOpenIsByteForByte) {
     EXPECT_EQ(ev[4].status, SYSEX);
 }
 
+// An imported song saved, opened and saved again gives the same file: the import leaves the
+// conductor entries at tick 0 as the song-file reader does.
+TEST(SongFile, AnImportedSongReadsBackAsWritten) {
+    using fixtures::cat;
+    using fixtures::mthd;
+    using fixtures::mtrk_of;
+    const std::string music = "00 90 3C 64  60 80 3C 00  00 FF 2F 00";
+    struct Case {
+        const char* what;
+        const char* conductor;
+        ImportOptions options;
+    };
+    ImportOptions no_tempo, merge;
+    no_tempo.keep_tempo = false;
+    merge.merge = true;
+    const std::vector<Case> cases = {
+        {"no tempo event", "00 FF 58 04 03 02 18 08  00 FF 2F 00", {}},
+        {"no conductor event", "00 FF 2F 00", {}},
+        {"meter then tempo", "00 FF 58 04 06 03 18 08  00 FF 51 03 09 27 C0  00 FF 2F 00", {}},
+        {"tempo, meter and later changes",
+         "00 FF 51 03 07 A1 20  00 FF 58 04 03 02 18 08  8F 00 FF 51 03 09 27 C0"
+         "  00 FF 58 04 02 02 18 08  00 FF 2F 00",
+         {}},
+        {"a tempo above the song's limit", "00 FF 51 03 00 C3 50  00 FF 2F 00", {}},
+        {"tempo events not kept", "00 FF 51 03 09 27 C0  00 FF 2F 00", no_tempo},
+        {"merged", "00 FF 51 03 09 27 C0  00 FF 2F 00", merge},
+    };
+    for (const Case& c : cases) {
+        Song s;
+        const auto file = cat({mthd(1, 2, 480), mtrk_of(c.conductor), mtrk_of(music)});
+        ASSERT_TRUE(import_smf(s, file, c.options).ok) << c.what;
+        EXPECT_EQ(s.conductor.first_tempo(), s.songinfo.tempo) << c.what;
+        const Bytes written = write_song(s);
+        Song back;
+        ASSERT_TRUE(read_song(back, written).ok) << c.what;
+        EXPECT_EQ(write_song(back), written) << c.what;
+        ASSERT_EQ(back.conductor.count(), s.conductor.count()) << c.what;
+        for (size_t i = 0; i < s.conductor.count(); ++i) {
+            EXPECT_EQ(back.conductor[i].kind, s.conductor[i].kind) << c.what << " " << i;
+            EXPECT_EQ(back.conductor[i].time, s.conductor[i].time) << c.what << " " << i;
+            EXPECT_EQ(back.conductor[i].value, s.conductor[i].value) << c.what << " " << i;
+        }
+    }
+}
+
 TEST(SongFile, LayoutOfTheHeaderBlocks) {
     Song s = fixtures::rich_song();
     s.songinfo.key = 7;

@@ -32,7 +32,7 @@ FileResult read_comments(Song& song, std::span<const uint8_t> bytes) {
 FileResult read_comments_file(Song& song, const std::string& song_path) {
     const std::string path = comments_path(song_path);
     std::vector<uint8_t> bytes;
-    if (const int err = read_whole_file(path, bytes); err != 0) {
+    if (const int err = read_file_head(path, bytes, 1024); err != 0) {
         FileResult r;
         r.ok = err == ENOENT; // no comments file: nothing happens
         if (!r.ok) r.add(Msg::file_error, file_error_text(err, path));

@@ -4,6 +4,8 @@
 #include "files/smf.h"
 #include "model/conductor_ops.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +31,19 @@ class Importer {
     FileResult run();
 
   private:
-    bool read_track(const uint8_t* p, const uint8_t* end, bool conductor, int dest);
+    // Reads one chunk into the destination track (0-based). A first track of a format-1 file
+    // (candidate) is stored only when it holds channel or system-exclusive events; stored
+    // tells whether it was.
+    bool read_track(const uint8_t* p, const uint8_t* end, int dest, bool candidate, bool& stored);
     bool read_sysex(const uint8_t* p, uint32_t len, uint16_t& handle);
-    static uint32_t clamp_time(uint64_t raw) {
-        return raw > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(raw);
-    }
-    void meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw, bool conductor, int dest);
+    void meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw);
     void tempo_event(uint32_t value, uint64_t raw);
     void time_signature(uint8_t numerator, uint8_t power, uint64_t raw);
-    uint32_t song_time(uint64_t raw) const { return clamp32(double(raw) * scale_ + 0.5); }
-    static uint32_t clamp32(double v) { return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v); }
+    // Raw file ticks to song ticks, rounded, never past the latest time a song holds.
+    uint32_t song_time(uint64_t raw) const {
+        const double t = double(raw) * scale_ + 0.5;
+        return t >= double(kMaxSongTime) ? kMaxSongTime : uint32_t(t);
+    }
 
     Song& song_;
     std::span<const uint8_t> data_;
@@ -52,6 +57,14 @@ class Importer {
     std::unique_ptr<Event, Free> scratch_;
     size_t scratch_size_ = 0;
     Msg track_error_ = Msg::not_midi_file;
+    // The names and channel prefix of the chunk being read; they reach the destination's
+    // settings only when its events are stored.
+    struct Texts {
+        char name[21] = {};
+        char instrument[21] = {};
+        uint8_t channel = 0;
+        bool has_name = false, has_instrument = false;
+    } texts_;
 };
 
 // Reads a variable-length quantity of at most four bytes; false when it runs off the end or
@@ -88,9 +101,12 @@ void copy_name(char (&dst)[21], const uint8_t* src, uint32_t len) {
 void Importer::tempo_event(uint32_t value, uint64_t raw) {
     if (!opt_.keep_tempo || value == 0) return;
     const uint32_t bpm = std::min<uint32_t>(60000000u / value, 0xFFFF);
-    const uint16_t tempo = uint16_t(bpm);
+    uint16_t tempo = uint16_t(bpm);
     const uint32_t t = song_time(raw);
     if (t == 0) {
+        // The song tempo and the conductor's first tempo point are one value: the song-file
+        // reader sets the point from the song tempo, which keeps to the song's limits.
+        tempo = std::clamp<uint16_t>(tempo, song_.songinfo.tempo_min, song_.songinfo.tempo_max);
         set_tempo_at_zero(song_, tempo);
         set_song_tempo(song_, tempo);
     } else {
@@ -116,17 +132,18 @@ void Importer::time_signature(uint8_t numerator, uint8_t power, uint64_t raw) {
     if (m != Msg::none) result_.add(m);
 }
 
-void Importer::meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw, bool conductor,
-                    int dest) {
+void Importer::meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw) {
     switch (type) {
     case 0x03:
-        if (!conductor) copy_name(song_.trkinfo[dest].name, d, len);
+        copy_name(texts_.name, d, len);
+        texts_.has_name = true;
         break;
     case 0x04:
-        if (!conductor) copy_name(song_.trkinfo[dest].instrument, d, len);
+        copy_name(texts_.instrument, d, len);
+        texts_.has_instrument = true;
         break;
     case 0x20:
-        if (!conductor && len >= 1 && d[0] <= 15) song_.trkinfo[dest].channel = uint8_t(d[0] + 1);
+        if (len >= 1 && d[0] <= 15) texts_.channel = uint8_t(d[0] + 1);
         break;
     case 0x51:
         if (len >= 3) tempo_event(uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2], raw);
@@ -141,7 +158,10 @@ void Importer::meta(uint8_t type, const uint8_t* d, uint32_t len, uint64_t raw, 
 
 // One pass over a chunk. A stored track's events replace the destination's only when the
 // chunk is whole: end of track as its last byte, every length inside it.
-bool Importer::read_track(const uint8_t* p, const uint8_t* end, bool conductor, int dest) {
+bool Importer::read_track(const uint8_t* p, const uint8_t* end, int dest, bool candidate,
+                          bool& stored) {
+    stored = false;
+    texts_ = Texts{};
     // Every event takes at least two bytes of the chunk, so half its length (and the end
     // marker) bounds the events; the buffer is kept from track to track.
     const size_t bound = size_t(end - p) / 2 + 2;
@@ -176,12 +196,10 @@ bool Importer::read_track(const uint8_t* p, const uint8_t* end, bool conductor, 
             ++p;
             uint32_t len = 0;
             if (!read_vlq(p, end, len) || len > uint32_t(end - p)) return false;
-            if (!conductor) {
-                uint16_t handle = 0;
-                if (!read_sysex(p, len, handle)) return false;
-                out[n] = Event{SYSEX, clamp_time(raw), 0, 0, 0};
-                set_sysex_handle(out[n++], handle);
-            }
+            uint16_t handle = 0;
+            if (!read_sysex(p, len, handle)) return false;
+            out[n] = Event{SYSEX, song_time(raw), 0, 0, 0};
+            set_sysex_handle(out[n++], handle);
             p += len;
             continue;
         } else if (status == 0xFF) {
@@ -190,7 +208,7 @@ bool Importer::read_track(const uint8_t* p, const uint8_t* end, bool conductor, 
             const uint8_t type = *p++;
             uint32_t len = 0;
             if (!read_vlq(p, end, len) || len > uint32_t(end - p)) return false;
-            meta(type, p, len, raw, conductor, dest);
+            meta(type, p, len, raw);
             p += len;
             if (type == 0x2F) {
                 ended = true;
@@ -206,17 +224,23 @@ bool Importer::read_track(const uint8_t* p, const uint8_t* end, bool conductor, 
         const uint8_t d2 = two ? p[1] : 0;
         if ((d1 | d2) & 0x80) return false;
         p += two ? 2 : 1;
-        if (!conductor) out[n++] = Event{status, clamp_time(raw), d1, d2, 0};
+        out[n++] = Event{status, song_time(raw), d1, d2, 0};
     }
     if (!ended || p != end) return false;
-    if (conductor) return true;
+    // A first track of only meta events is the conductor track: nothing of it is stored.
+    if (candidate && n == 0) return true;
     if (n + 1 > kMaxEvents) {
         track_error_ = Msg::too_many_events;
         return false;
     }
-    out[n++] = Event{DATA_END, clamp_time(raw), 0, 0, 0};
+    out[n++] = Event{DATA_END, song_time(raw), 0, 0, 0};
     replace_track_events(song_, dest, std::vector<Event>(out, out + n));
+    TrkInfo& ti = song_.trkinfo[dest];
+    if (texts_.has_name) std::memcpy(ti.name, texts_.name, sizeof ti.name);
+    if (texts_.has_instrument) std::memcpy(ti.instrument, texts_.instrument, sizeof ti.instrument);
+    if (texts_.channel) ti.channel = texts_.channel;
     normalise_track_end(song_, dest);
+    stored = true;
     return true;
 }
 
@@ -273,6 +297,9 @@ FileResult Importer::run() {
             break;
         }
     std::vector<int> stored;
+    // A format-1 file whose first track holds music (some programs write it so) keeps that
+    // music: it lands on the destination track and every later file track one further on.
+    int shift = 0;
     const int considered = std::min<int>(ntracks, kMaxFileTracks);
     for (int k = 0; k < considered; ++k) {
         const int i = format == 0 ? k + 1 : k;
@@ -290,23 +317,22 @@ FileResult Importer::run() {
             p = chunk_end;
             continue;
         }
-        const bool conductor = format == 1 && i == 0;
-        const int dest = first + i - 1; // 1-based song track
-        if (!conductor && dest > kTracks) {
+        const bool candidate = format == 1 && i == 0;
+        const int dest = candidate ? first : first + i - 1 + shift; // 1-based song track
+        if (dest > kTracks) {
             result_.add(Msg::extra_tracks);
             p = chunk_end;
             continue;
         }
-        if (!read_track(p, chunk_end, conductor, dest - 1)) return failure(track_error_);
-        if (!conductor) stored.push_back(dest - 1);
+        bool kept = false;
+        if (!read_track(p, chunk_end, dest - 1, candidate, kept)) return failure(track_error_);
+        if (kept) stored.push_back(dest - 1);
+        if (candidate && kept) shift = 1;
         p = chunk_end;
     }
-    if (division != int16_t(resolution)) {
-        for (int t : stored) {
-            for (Event& e : song_.patinfo[t].events) e.time = song_time(e.time);
-            normalise_track_end(song_, t);
-        }
-    }
+    // Times were scaled as they were read; the ends are placed again with the final meter map.
+    if (division != int16_t(resolution))
+        for (int t : stored) normalise_track_end(song_, t);
     result_.ok = true;
     return result_;
 }
@@ -317,6 +343,9 @@ FileResult import_smf(Song& song, std::span<const uint8_t> bytes, const ImportOp
         Importer importer(work, bytes, options);
         FileResult r = importer.run();
         if (!r.ok) return r;
+        // The song settings' tempo and meter at tick 0, as the song-file reader puts them: a
+        // song saved after an import reads back to the same conductor.
+        apply_song_settings(work);
         for (Track& t : work.patinfo) t.current = 0;
         work.song_position = 0;
         work.changed = false;
@@ -329,7 +358,10 @@ FileResult import_smf(Song& song, std::span<const uint8_t> bytes, const ImportOp
 
 FileResult import_smf_file(Song& song, const std::string& path, const ImportOptions& options) {
     std::vector<uint8_t> bytes;
-    if (read_whole_file(path, bytes) != 0) return failure(Msg::cant_open);
+    const int err = read_whole_file(path, bytes, kMaxSmfFileBytes);
+    if (err == EFBIG) return failure(Msg::not_midi_file);
+    if (err == ENOMEM) return failure(Msg::out_of_memory);
+    if (err != 0) return failure(Msg::cant_open);
     return import_smf(song, bytes, options);
 }
 

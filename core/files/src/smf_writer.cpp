@@ -17,11 +17,20 @@ class ChunkWriter {
         out_.insert(out_.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
         start_ = out_.size();
     }
-    void delta_to(uint32_t time) {
-        vlq(time > last_ ? time - last_ : 0);
+    // Writes the delta to time; a gap longer than a delta can hold is bridged by empty text
+    // events, each at the largest delta. True when it wrote such an event.
+    bool delta_to(uint64_t time) {
+        uint64_t gap = time > last_ ? time - last_ : 0;
         if (time > last_) last_ = time;
+        const bool bridged = gap > kMaxSmfDelta;
+        for (; gap > kMaxSmfDelta; gap -= kMaxSmfDelta) {
+            vlq(kMaxSmfDelta);
+            bytes({0xFF, 0x01, 0x00});
+        }
+        vlq(uint32_t(gap));
+        return bridged;
     }
-    void vlq(uint32_t v) {
+    void vlq(uint32_t v) { // at most kMaxSmfDelta
         uint8_t buf[5];
         int n = 0;
         buf[n++] = uint8_t(v & 0x7F);
@@ -37,7 +46,7 @@ class ChunkWriter {
         vlq(uint32_t(n));
         bytes(reinterpret_cast<const uint8_t*>(text), n);
     }
-    void finish(uint32_t end_time) {
+    void finish(uint64_t end_time) {
         delta_to(end_time);
         bytes({0xFF, 0x2F, 0x00});
         const uint32_t len = uint32_t(out_.size() - start_);
@@ -47,7 +56,7 @@ class ChunkWriter {
   private:
     std::vector<uint8_t>& out_;
     size_t start_ = 0;
-    uint32_t last_ = 0;
+    uint64_t last_ = 0;
 };
 
 uint8_t unit_power(uint16_t unit) {
@@ -91,7 +100,7 @@ struct TrackOut {
     uint8_t channel; // override, 1..16, or 0
     int previous = -1;
 
-    void event(const Event& e, uint32_t time) {
+    void event(const Event& e, uint64_t time) {
         if (e.status == SYSEX) {
             std::vector<uint8_t> data = song.sysex.bytes(sysex_handle(e));
             w.delta_to(time);
@@ -103,7 +112,7 @@ struct TrackOut {
             return;
         }
         if (!is_channel_message(e.status)) return;
-        w.delta_to(time);
+        if (w.delta_to(time)) previous = -1; // a meta event ends running status
         if (e.status != previous) {
             w.byte(channel ? uint8_t((e.status & 0xF0) | (channel - 1)) : e.status);
             previous = e.status;
@@ -129,12 +138,20 @@ void write_setup(ChunkWriter& w, const TrkInfo& ti) {
     if (ti.patch) w.bytes({0x00, uint8_t(0xC0 + c), uint8_t((ti.patch - 1) & 0x7F)});
 }
 
+// The end of a Link track when its patterns play back to back.
+uint64_t link_end(const Song& song, const TrkInfo& ti) {
+    uint64_t end = 0;
+    for (int k = 0; k < 64 && ti.links[k] != 0; ++k)
+        if (ti.links[k] <= kTracks) end += song.patinfo[ti.links[k] - 1].end_time();
+    return end;
+}
+
 void write_track(std::vector<uint8_t>& out, const Song& song, int t) {
     ChunkWriter w(out);
     const TrkInfo& ti = song.trkinfo[t];
     write_setup(w, ti);
     TrackOut to{w, song, uint8_t(ti.channel <= 16 ? ti.channel : 0)};
-    uint32_t offset = 0;
+    uint64_t offset = 0;
     if (ti.mode == 2) {
         for (int k = 0; k < 64 && ti.links[k] != 0; ++k) {
             if (ti.links[k] > kTracks) continue;
@@ -170,6 +187,9 @@ std::vector<uint8_t> write_smf(const Song& song, const ExportOptions& o) {
     }
     size_t estimate = 64;
     for (int t : tracks) estimate += 32 + song.patinfo[t].events.size() * 4;
+    // A Link track played out past the latest song time would not read back as written.
+    for (int t : tracks)
+        if (song.trkinfo[t].mode == 2 && link_end(song, song.trkinfo[t]) > kMaxSongTime) return {};
     std::vector<uint8_t> out;
     out.reserve(estimate);
     const uint16_t ntracks = uint16_t(tracks.size() + 1);
@@ -184,7 +204,8 @@ std::vector<uint8_t> write_smf(const Song& song, const ExportOptions& o) {
 FileResult export_smf_file(const Song& song, const std::string& path, const ExportOptions& o) {
     try {
         const std::vector<uint8_t> bytes = write_smf(song, o);
-        if (write_file_replacing(path, bytes) != 0) return failure(Msg::export_failed);
+        if (bytes.empty() || write_file_replacing(path, bytes) != 0)
+            return failure(Msg::export_failed);
         FileResult r;
         r.ok = true;
         return r;

@@ -6,6 +6,7 @@
 #include "files/file_io.h"
 #include "model/conductor_ops.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -129,7 +130,10 @@ FileResult read_song(Song& song, std::span<const uint8_t> bytes) {
 
 FileResult read_song_file(Song& song, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (const int err = read_whole_file(path, bytes); err != 0) {
+    const int err = read_whole_file(path, bytes, kMaxSongFileBytes);
+    if (err == EFBIG) return failure(Msg::not_song_file);
+    if (err == ENOMEM) return failure(Msg::out_of_memory);
+    if (err != 0) {
         FileResult r;
         r.add(Msg::file_error, file_error_text(err, path));
         return r;

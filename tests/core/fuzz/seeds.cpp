@@ -22,6 +22,17 @@ int main(int argc, char** argv) {
     put("smf", "format1",
         cat({mthd(1, 2, 480), mtrk_of("00 FF 51 03 07 A1 20 00 FF 58 04 03 02 18 08 00 FF 2F 00"),
              mtrk_of("00 FF 03 01 41 00 B0 07 64 10 E0 00 40 00 FF 2F 00")}));
+    // A delta that scales past the largest a file holds, and a first track holding music.
+    put("smf", "long_gap",
+        cat({mthd(0, 1, 96), mtrk_of("00 90 3C 64 FF FF FF 7F 80 3C 00 00 FF 2F 00")}));
+    put("smf", "first_track_music",
+        cat({mthd(1, 2, 96), mtrk_of("00 F0 05 7E 7F 09 01 F7 00 FF 51 03 07 A1 20 00 FF 2F 00"),
+             mtrk_of("00 FF 20 01 03 00 C0 05 00 FF 2F 00")}));
+    virella::Song far;
+    far.patinfo[0].events = {{0x90, 0, 60, 1, 0},
+                             {0x90, (1u << 28) + 1, 60, 0, 0},
+                             {virella::DATA_END, (1u << 28) + 1, 0, 0, 0}};
+    put("songfile", "long_gap", virella::write_song(far));
     virella::Song s = rich_song();
     put("songfile", "rich", virella::write_song(s));
     put("smf", "rich", virella::write_smf(s, {}));

@@ -13,6 +13,13 @@ namespace virella {
 
 inline constexpr int16_t kSongFileVersion = 105;
 
+// The largest song file a valid song gives: every track full of system-exclusive events (8
+// bytes and a 4-byte count each), every chain block used, every table full. The older format
+// is smaller still. A larger file is refused before it is read.
+inline constexpr uint64_t kMaxSongFileBytes =
+    12968 + uint64_t(kTracks) * kMaxEvents * 12 + uint64_t(SysexTable::kMaxBlocks) * 512 + 2 +
+    7 * kMaxConductor + 2 + 6 * kMaxMeters + 2 + 25 * kMaxBookmarks + kDbNameSize + 4;
+
 // Reads either format. On failure the song is exactly as it was.
 FileResult read_song(Song& song, std::span<const uint8_t> bytes);
 FileResult read_song_file(Song& song, const std::string& path);
