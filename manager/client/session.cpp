@@ -79,9 +79,9 @@ bool Session::connect_to_locked(const std::string& dir, bool start) {
         }
     }
     if (fd < 0) {
-        error_ = start ? "midiplxd did not start serving " + path + " (see " + dir +
-                             "/midiplxd.log)"
-                       : "no MIDI interface manager serves " + path;
+        error_ = start
+                     ? "midiplxd did not start serving " + path + " (see " + dir + "/midiplxd.log)"
+                     : "no MIDI interface manager serves " + path;
         return false;
     }
     Packet welcome;
@@ -117,7 +117,8 @@ void Session::read_loop(int fd) {
             auto it = results_.find(p.header.seq);
             if (it == results_.end() || !p.get(r)) break;
             const uint8_t* extra = p.payload(sizeof r);
-            it->second = CallResult{true, false, r.value, {extra, extra + p.payload_size(sizeof r)}};
+            it->second =
+                CallResult{true, false, r.value, {extra, extra + p.payload_size(sizeof r)}};
             cv_.notify_all();
             break;
         }

@@ -19,7 +19,7 @@
 namespace midiplx::client {
 
 struct CallResult {
-    bool ok = false; // false: no service, or it went away before answering
+    bool ok = false;       // false: no service, or it went away before answering
     bool hopeless = false; // no retry can reach a service (e.g. the runtime directory)
     int64_t value = 0;
     std::vector<uint8_t> payload;

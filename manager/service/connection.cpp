@@ -320,6 +320,7 @@ int64_t Connection::open_client(const Call& call, const Packet& packet) {
     uint16_t window = call.args[1] ? service_.global_window(*this, uint16_t(call.args[1])) : 0;
     int16_t handle = service_.manager().OPENMIDI(uint16_t(call.args[0]), window, client.flags,
                                                  rings[0], rings[1]);
+    service_.show_device_messages(); // what the devices said while the manager started
     int bit = handle - MIDIPLX_HANDLE_BASE;
     if (handle == 0 || bit < 0 || bit >= MIDIPLX_MAX_CLIENTS) {
         unmap_client_block(client.in);
@@ -410,9 +411,8 @@ void Connection::close_everything() {
     // note it started ends, by whatever path it started it; the others play on. With no timed
     // client left, the clock stops by itself at the next interrupt.
     for (int16_t h : handles) m.release_client_notes(h);
-    sent_notes_.release([&](int port, const uint8_t* off) {
-        m.SENDMIDIMESSAGE(3, off, int16_t(port));
-    });
+    sent_notes_.release(
+        [&](int port, const uint8_t* off) { m.SENDMIDIMESSAGE(3, off, int16_t(port)); });
     for (int16_t h : handles) close_client(h);
     if (setup_window_) m.SETSETUPMIDI(0);
     service_.release_windows(*this);

@@ -12,6 +12,25 @@ namespace midiplx::service {
 
 using namespace ipc;
 
+namespace {
+std::mutex device_messages_mutex;
+std::vector<std::pair<std::string, std::string>> device_messages;
+} // namespace
+
+void Service::keep_device_message(const char* caption, const char* text) {
+    std::lock_guard lock(device_messages_mutex);
+    if (device_messages.size() < 64) device_messages.emplace_back(caption, text);
+}
+
+void Service::show_device_messages() {
+    std::vector<std::pair<std::string, std::string>> shown;
+    {
+        std::lock_guard lock(device_messages_mutex);
+        shown.swap(device_messages);
+    }
+    for (auto& [caption, text] : shown) presenter_->message_box(text, caption, mb_icon_information);
+}
+
 Service::Service(Options options)
     : options_(std::move(options)), presenter_(make_forwarding_presenter(options_.ask_timeout_ms)),
       manager_(std::make_unique<Manager>(*this)) {}

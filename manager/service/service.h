@@ -59,6 +59,10 @@ class Service : public Host {
     // enter_call refuses: the program's library then starts the next service.
     bool enter_call();
     void leave_call();
+    // Messages of the MIDI devices (the built-in synthesizer rendering into a file, ...): kept
+    // until a program's call can show them to it.
+    static void keep_device_message(const char* caption, const char* text);
+    void show_device_messages();
     // Makes the I/O thread look at the connections' queues again.
     void wake_io() { bell_.ring_always(); }
     uint64_t dropped_notices() const { return dropped_.load(); }

@@ -70,7 +70,8 @@ struct Capture::Stream {
                 continue;
             }
             bell.wait(100);
-            if (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(block_gather_ms));
+            if (!stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(block_gather_ms));
         }
         while (write_block()) {
         }

@@ -187,8 +187,8 @@ TEST(ServiceFuzz, ClientThatNeverReadsHoldsUpNoOtherProgram) {
     ASSERT_GE(player.number("open 1 2 4096"), 32);
     RawClient flood(env.runtime);
     int64_t own = 0;
-    ASSERT_TRUE(flood.call(make_call(OP_OPENMIDI, {0, 5, CF_TICKTIME, -1, -1}), nullptr, 0,
-                           nullptr, 0, &own));
+    ASSERT_TRUE(flood.call(make_call(OP_OPENMIDI, {0, 5, CF_TICKTIME, -1, -1}), nullptr, 0, nullptr,
+                           0, &own));
     ASSERT_GE(own, 32);
     int sent = 0;
     for (int i = 0; i < 2000; ++i)

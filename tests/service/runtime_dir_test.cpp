@@ -39,7 +39,8 @@ TEST_F(RuntimeDirectory, EachRefusalNamesTheDirectoryAndTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"parent missing", [](const std::string& dir) { fs::remove_all(fs::path(dir).parent_path()); },
+        {"parent missing",
+         [](const std::string& dir) { fs::remove_all(fs::path(dir).parent_path()); },
          "No such file or directory"},
         {"a file in its place", [](const std::string& dir) { std::ofstream(dir) << "x"; },
          "is not a directory"},

@@ -5,8 +5,8 @@
 #include "midiplx/midiplx.h"
 
 #include <QObject>
-#include <QString>
 #include <QSocketNotifier>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>

@@ -20,7 +20,8 @@ template <typename T, size_t Capacity> class MpscQueue {
 
   public:
     MpscQueue() : cells_(new Cell[Capacity]) {
-        for (size_t i = 0; i < Capacity; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
+        for (size_t i = 0; i < Capacity; ++i)
+            cells_[i].sequence.store(i, std::memory_order_relaxed);
     }
     MpscQueue(const MpscQueue&) = delete;
     MpscQueue& operator=(const MpscQueue&) = delete;
