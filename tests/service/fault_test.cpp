@@ -27,7 +27,9 @@ class CaptureFollower {
     void update() {
         std::ifstream in(file_);
         in.seekg(std::streamoff(offset_));
-        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::string text(1 << 20, '\0'); // a bounded piece at a time
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
         size_t end = text.rfind('\n');
         if (end == std::string::npos) return;
         offset_ += end + 1;

@@ -56,9 +56,15 @@ std::string stress(std::istringstream& in) {
     std::printf("go\n");
     for (uint32_t i = 0;; ++i) {
         uint8_t key = uint8_t(40 + i % 40);
+        // A round trip each time paces the loop; timed notes fall due a little later, so that
+        // some always wait in the ring.
+        uint32_t now = uint32_t(INFOMIDI(MS_TICKTIME));
         for (uint8_t velocity : {uint8_t(100), uint8_t(0)}) {
             if (all || mode == "timed") {
-                uint8_t note[] = {0x90, 0, 0, 0, 0, key, velocity};
+                uint32_t due = now + (velocity ? 2 : 6);
+                uint8_t note[] = {
+                    0x90, uint8_t(due), uint8_t(due >> 8), uint8_t(due >> 16), uint8_t(due >> 24),
+                    key,  velocity};
                 STOREMIDIOUT(int16_t(timed), note, 0);
             }
             if (all || mode == "immediate") {
