@@ -1,14 +1,18 @@
 // The CPU time the headless player and the manager service use per second of a dense song,
 // played through the real service into an MPU-401 model whose wire ends nowhere. The player
-// runs in a child process (its rusage); the service's time is read from /proc.
+// runs in a child process (its rusage); the service's whole time, its start-up included, is
+// read from /proc just before it ends. The reference, in the same run, is the CPU time it takes
+// to copy the same song's events in memory.
 #include "bench_engine.h"
 
 #include "engine/play.h"
 #include "files/smf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -67,6 +71,28 @@ void make_dense_song(virella::Song& song, double seconds) {
     }
 }
 
+double cpu_now() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// CPU seconds to copy every event of the song once (the best of several rounds).
+double copy_events_cpu(const virella::Song& song) {
+    double best = 1e9;
+    size_t sink = 0;
+    for (int round = 0; round < 20; ++round) {
+        const double start = cpu_now();
+        std::vector<std::vector<virella::Event>> copy;
+        copy.reserve(song.patinfo.size());
+        for (const virella::Track& t : song.patinfo) copy.push_back(t.events);
+        for (const auto& events : copy) sink += events.size();
+        best = std::min(best, cpu_now() - start);
+    }
+    if (sink == 0) std::printf("(empty song)\n");
+    return best;
+}
+
 } // namespace
 
 void run_cpu(double seconds) {
@@ -96,36 +122,40 @@ void run_cpu(double seconds) {
         _exit(virella::play_song(options, std::cerr));
     }
     pid_t service = 0;
-    double service_first = -1, service_last = -1;
+    double service_last = -1;
     int status = 0;
     rusage usage{};
     while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (!service) service = service_pid(runtime);
         if (service) {
             const double cpu = process_cpu(service);
-            if (cpu >= 0) {
-                if (service_first < 0) service_first = cpu;
-                service_last = cpu;
-            }
+            if (cpu >= 0) service_last = cpu;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     const double player = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
-    const double service_cpu = service_last - service_first;
+    // The service lives on for its idle time: its last reading holds its whole life's time.
+    for (int i = 0; i < 250 && service && process_cpu(service) >= 0; ++i) {
+        service_last = process_cpu(service);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double service_cpu = service_last;
+    const double copy = copy_events_cpu(song);
     std::printf("dense_song_seconds: %.1f\n", seconds);
     std::printf("dense_song_events_per_second: %.0f\n", double(events) / seconds);
     std::printf("play_exit_code: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     std::printf("play_wall_seconds: %.2f\n", wall);
     std::printf("player_cpu_ms_per_song_second: %.2f\n", 1000 * player / seconds);
     std::printf("midiplxd_cpu_ms_per_song_second: %.2f\n", 1000 * service_cpu / seconds);
-    // The reference: one second of wall time per second of song.
-    std::printf("player_cpu_share_of_wall: %.4f\n", player / wall);
-    std::printf("midiplxd_cpu_share_of_wall: %.4f\n", service_cpu / wall);
+    std::printf("service_plus_player_cpu_ms_per_song_second: %.2f\n",
+                1000 * (service_cpu + player) / seconds);
+    // The reference: the same song's events copied once in memory, in CPU time.
+    std::printf("copy_events_cpu_ms_per_song_second: %.4f\n", 1000 * copy / seconds);
+    std::printf("player_vs_copy_ratio: %.0f\n", copy > 0 ? player / copy : 0);
+    std::printf("midiplxd_vs_copy_ratio: %.0f\n", copy > 0 ? service_cpu / copy : 0);
     std::fflush(stdout);
-    for (int i = 0; i < 250 && service_pid(runtime) && process_cpu(service) >= 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::error_code ec;
     fs::remove_all(base, ec);
 }

@@ -1,6 +1,7 @@
 // The manager service against the in-process core: STOREMIDIOUT through the shared ring,
 // INFOMIDI's round trip, and how long a PXM_TIME takes from the tick that posts it to the
-// program that reads it. Prints `name: value` lines after Google Benchmark's own table.
+// program that reads it, alone and beside a program that never reads its notices. Prints
+// `name: value` lines after Google Benchmark's own table.
 #include "midiplx/core.h"
 #include "midiplx/midiplx.h"
 
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +113,31 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
+// Another program with a timed window that never reads a notice (it waits on a pipe).
+pid_t start_never_reader(const char* self, int& hold) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[1]);
+        execl(self, self, "--never-read", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[0]);
+    hold = fds[1];
+    return pid;
+}
+
+int never_read() {
+    RINGBUF* in = ALLOCMIDIRING(800);
+    if (!OPENMIDI(0, 3, CF_TICKTIME, in, nullptr)) return 1;
+    char c;
+    while (read(0, &c, 1) > 0) {
+    }
+    return 0;
+}
+
 class Collect : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns_per_item;
@@ -122,6 +150,7 @@ class Collect : public benchmark::ConsoleReporter {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--never-read") return never_read();
     private_environment();
     shared_ring = ALLOCMIDIRING(16384);
     shared_handle = OPENMIDI(0, 0, CF_TICKTIME, nullptr, shared_ring);
@@ -147,6 +176,15 @@ int main(int argc, char** argv) {
     std::printf("pxm_time_notices: %zu\n", delays.size());
     std::printf("pxm_time_delay_p50_us: %.1f\n", percentile(delays, 0.50));
     std::printf("pxm_time_delay_p99_us: %.1f\n", percentile(delays, 0.99));
+    int hold = -1;
+    pid_t other = start_never_reader(argv[0], hold);
+    for (int i = 0; i < 100 && INFOMIDI(MS_CLIENTCOUNT) < 2; ++i) usleep(20000);
+    auto beside = time_notice_delays(seconds ? std::atoi(seconds) : 5);
+    std::printf("pxm_time_notices_beside_never_reader: %zu\n", beside.size());
+    std::printf("pxm_time_delay_p50_us_beside_never_reader: %.1f\n", percentile(beside, 0.50));
+    std::printf("pxm_time_delay_p99_us_beside_never_reader: %.1f\n", percentile(beside, 0.99));
+    if (hold >= 0) close(hold);
+    if (other > 0) waitpid(other, nullptr, 0);
     CLOSEMIDI(shared_handle);
     return 0;
 }

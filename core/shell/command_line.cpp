@@ -7,7 +7,7 @@ namespace virella {
 std::string usage_text() {
     return "usage: virella [FILE]\n"
            "       virella --convert IN OUT [options]\n"
-           "       virella --play FILE [--port N]\n"
+           "       virella --play FILE [--port N] [--wav OUT.wav]\n"
            "Converts between song files and Standard MIDI Files; a name containing \".MID\"\n"
            "(in any case) is a MIDI file, any other a song file.\n"
            "  --no-keep-tempo     import: tempo events do not change the song\n"
@@ -17,7 +17,9 @@ std::string usage_text() {
            "  --no-save-meter     export: leave out the meter changes\n"
            "Plays a song file or Standard MIDI File through the MIDI interface manager to its\n"
            "end, showing the song position; Ctrl+C stops it with every sounding note ended.\n"
-           "  --port N            play: every track to output port N (0 is the first)\n";
+           "  --port N            play: every track to output port N (0 is the first)\n"
+           "  --wav OUT.wav       play: render the song into OUT.wav with the built-in\n"
+           "                      synthesizer instead of sounding it\n";
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -40,8 +42,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             }
             cl.port = int(n);
             ++i;
-        }
-        else if (a == "--help" || a == "-h")
+        } else if (a == "--wav") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                cl.mode = CommandLine::Mode::error;
+                cl.error = "--wav takes the name of the WAV file to write";
+                return cl;
+            }
+            cl.wav = args[++i];
+        } else if (a == "--help" || a == "-h")
             cl.mode = CommandLine::Mode::help;
         else if (a == "--no-keep-tempo")
             cl.import.keep_tempo = false;
@@ -66,6 +74,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (convert && play) {
         cl.mode = CommandLine::Mode::error;
         cl.error = "--convert and --play do not go together";
+        return cl;
+    }
+    if (!cl.wav.empty() && !play) {
+        cl.mode = CommandLine::Mode::error;
+        cl.error = "--wav goes with --play";
         return cl;
     }
     if (play) {

@@ -13,6 +13,7 @@ struct CommandLine {
     std::string input;  // --convert IN, --play FILE, or the song file of the window program
     std::string output; // --convert OUT
     int port = -1;      // --play --port N: every track to output port N
+    std::string wav;    // --play --wav OUT.wav: rendered by the built-in synthesizer
     ImportOptions import;
     ExportOptions exports;
     std::string error; // what was wrong with the arguments

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         virella::PlayOptions options;
         options.file = cl.input;
         options.port = cl.port;
+        options.wav = cl.wav;
         return virella::play_song(options, std::cerr);
     }
     case CommandLine::Mode::help:

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace midiplx;
@@ -22,6 +24,9 @@ struct OpenClient {
     RINGBUF* out = nullptr;
     size_t capacity = 0;
     bool timed = false;
+    uint32_t epoch = 0; // the connection it was opened through
+    // Stores into one ring are made one at a time: a ring has one writer.
+    std::shared_ptr<std::mutex> store = std::make_shared<std::mutex>();
 };
 std::mutex clients_mutex;
 std::map<int16_t, OpenClient> open_clients;
@@ -38,7 +43,7 @@ client::CallResult start_call(uint16_t ordinal, std::initializer_list<int64_t> a
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         auto r = Session::instance().call(ordinal, args, true, nullptr, 0, fds);
-        if (r.ok || std::chrono::steady_clock::now() >= deadline) return r;
+        if (r.ok || r.hopeless || std::chrono::steady_clock::now() >= deadline) return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -72,6 +77,7 @@ int16_t OPENMIDI(uint16_t instance, uint16_t window, int16_t flags, RINGBUF* in_
     if (!r.ok || r.value == 0) return 0;
     record.out = out_ring;
     record.timed = (flags & (CF_TICKTIME | CF_MSECTIME)) != 0;
+    record.epoch = Session::instance().epoch();
     std::lock_guard lock(clients_mutex);
     open_clients[int16_t(r.value)] = record;
     return int16_t(r.value);
@@ -155,6 +161,9 @@ int16_t STOREMIDIOUT(int16_t handle, const uint8_t* message, int16_t port) {
         if (it == open_clients.end() || !it->second.out || !message) return 0;
         c = it->second;
     }
+    // Nothing is stored into a ring that no manager drains any more.
+    if (c.epoch != Session::instance().epoch()) return 0;
+    std::lock_guard serial(*c.store);
     return store_midi_out(c.out, c.capacity, c.timed, message, port);
 }
 
@@ -162,6 +171,7 @@ int16_t OUTBUFFERSTATUS(int16_t handle) {
     std::lock_guard lock(clients_mutex);
     auto it = open_clients.find(handle);
     if (it == open_clients.end() || !it->second.out) return -1;
+    if (it->second.epoch != Session::instance().epoch()) return -1;
     RINGBUF* r = it->second.out;
     uint16_t size = uint16_t(it->second.capacity);
     return int16_t(ring::used(size, ring::load_write(r), ring::load_read(r)) - 1);
@@ -295,6 +305,11 @@ int GETMIDINOTICE(MIDINOTICE* notice, int timeout_ms) {
 }
 void SETMIDIPRESENTER(const MIDIPRESENTER* presenter) {
     Session::instance().set_presenter(presenter);
+}
+const char* MIDIMANAGERERROR(void) {
+    thread_local std::string text;
+    text = Session::instance().last_error();
+    return text.c_str();
 }
 
 } // extern "C"

@@ -1,9 +1,13 @@
 #include "session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace midiplx::client {
@@ -41,26 +45,57 @@ Session::Session() : presenter_(console_presenter) {}
 Session::~Session() = default;
 
 bool Session::connect_locked(bool start) {
-    std::string dir = runtime_directory();
-    if (dir.empty()) return false;
+    // After a lost connection the handles of this program mean nothing to any service: only a
+    // call that opens the manager again connects.
+    if (lost_ && !start) {
+        error_ = "the MIDI interface manager has gone";
+        return false;
+    }
+    std::string why;
+    std::string dir = runtime_directory(&why);
+    if (dir.empty()) {
+        error_ = why;
+        hopeless_ = true;
+        return false;
+    }
+    hopeless_ = false;
+    return connect_to_locked(dir, start);
+}
+
+bool Session::connect_to_locked(const std::string& dir, bool start) {
     std::string path = socket_path(dir);
     int fd = connect_socket(path);
-    if (fd < 0 && start && spawn_service(dir)) {
+    if (fd < 0 && start) {
+        if (!spawn_service(dir)) {
+            error_ = "cannot start midiplxd: it is neither beside libmidiplx, nor installed, nor "
+                     "named by VIRELLA_MIDIPLXD";
+            hopeless_ = true;
+            return false;
+        }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             fd = connect_socket(path);
         }
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error_ = start
+                     ? "midiplxd did not start serving " + path + " (see " + dir + "/midiplxd.log)"
+                     : "no MIDI interface manager serves " + path;
+        return false;
+    }
     Packet welcome;
     Hello hello{};
     if (receive_packet(fd, welcome, 5000) != 1 || Kind(welcome.header.kind) != Kind::welcome ||
         !welcome.get(hello) || hello.version != protocol_version) {
         welcome.close_fds();
         close(fd);
+        error_ = "the MIDI interface manager at " + path + " did not greet this program";
         return false;
     }
+    error_.clear();
+    lost_ = false;
+    activity_ = std::chrono::steady_clock::now();
     Hello mine{protocol_version, 0, getpid()};
     send_packet(fd, Kind::hello, 0, &mine, sizeof mine);
     if (event_fd_ < 0) event_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -75,13 +110,15 @@ void Session::read_loop(int fd) {
         if (receive_packet(fd, p) != 1) break;
         p.close_fds(); // the service sends no descriptors
         std::unique_lock lock(mutex_);
+        activity_ = std::chrono::steady_clock::now();
         switch (Kind(p.header.kind)) {
         case Kind::result: {
             Result r{};
             auto it = results_.find(p.header.seq);
             if (it == results_.end() || !p.get(r)) break;
             const uint8_t* extra = p.payload(sizeof r);
-            it->second = CallResult{true, r.value, {extra, extra + p.payload_size(sizeof r)}};
+            it->second =
+                CallResult{true, false, r.value, {extra, extra + p.payload_size(sizeof r)}};
             cv_.notify_all();
             break;
         }
@@ -115,7 +152,19 @@ void Session::read_loop(int fd) {
         }
     }
     std::lock_guard lock(mutex_);
-    if (fd_ == fd) fd_ = -1;
+    if (fd_ == fd) {
+        // The manager went (it died, or did not answer in time): everything opened through
+        // this connection is gone with it, and the program is told.
+        fd_ = -1;
+        lost_ = true;
+        epoch_.fetch_add(1, std::memory_order_acq_rel);
+        if (error_.empty()) error_ = "the MIDI interface manager has gone";
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        uint64_t now = uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+        notices_.push_back({0, MIDI_MANAGER_GONE, 0, 0, now});
+        signal_notice_locked();
+    }
     close(fd);
     cv_.notify_all();
 }
@@ -207,7 +256,11 @@ CallResult Session::call(uint16_t ordinal, std::initializer_list<int64_t> args, 
                          const void* payload, size_t payload_size, const std::vector<int>& fds) {
     std::lock_guard serial(call_mutex_);
     std::unique_lock lock(mutex_);
-    if (fd_ < 0 && !connect_locked(start)) return {};
+    if (fd_ < 0 && !connect_locked(start)) {
+        CallResult failed;
+        failed.hopeless = hopeless_;
+        return failed;
+    }
     Call c{};
     c.ordinal = ordinal;
     c.fd_count = uint16_t(fds.size());
@@ -222,13 +275,39 @@ CallResult Session::call(uint16_t ordinal, std::initializer_list<int64_t> args, 
         return {};
     }
     ++waiting_calls_;
+    // A service that neither answers nor asks anything of this program for this long is
+    // stopped or stuck: it is taken for gone.
+    auto limit = call_timeout(ordinal);
+    auto since = std::chrono::steady_clock::now();
     while (!results_[seq] && fd_ == fd) {
-        if (!run_incoming_locked(lock)) cv_.wait(lock);
+        if (run_incoming_locked(lock)) continue;
+        auto deadline = std::max(since, activity_) + limit;
+        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && !results_[seq] &&
+            fd_ == fd && incoming_.empty() && std::max(since, activity_) + limit <= deadline) {
+            error_ = "the MIDI interface manager did not answer within " +
+                     std::to_string(limit.count()) + " ms";
+            shutdown(fd, SHUT_RDWR); // the reader sees the end and reports the loss
+            break;
+        }
     }
     --waiting_calls_;
     CallResult r = results_[seq].value_or(CallResult{});
     results_.erase(seq);
     return r;
+}
+
+std::chrono::milliseconds Session::call_timeout(uint16_t ordinal) const {
+    if (const char* env = std::getenv("VIRELLA_MIDIPLX_TIMEOUT_MS"); env && std::atoi(env) > 0)
+        return std::chrono::milliseconds(std::atoi(env));
+    // Starting the clock waits for the start delay and for each timed window's answer
+    // (each bounded by the service): up to 16 windows and the setup window.
+    if (ordinal == OP_STARTMIDICLOCK) return std::chrono::seconds(45);
+    return std::chrono::seconds(10);
+}
+
+std::string Session::last_error() {
+    std::lock_guard lock(mutex_);
+    return error_;
 }
 
 void Session::set_window_proc(uint16_t window, MIDIWNDPROC proc, void* context) {

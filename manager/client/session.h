@@ -4,6 +4,8 @@
 #include "channel.h"
 #include "midiplx/midiplx.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,7 +19,8 @@
 namespace midiplx::client {
 
 struct CallResult {
-    bool ok = false; // false: no service, or it went away before answering
+    bool ok = false;       // false: no service, or it went away before answering
+    bool hopeless = false; // no retry can reach a service (e.g. the runtime directory)
     int64_t value = 0;
     std::vector<uint8_t> payload;
 };
@@ -32,6 +35,11 @@ class Session {
                     const void* payload = nullptr, size_t payload_size = 0,
                     const std::vector<int>& fds = {});
 
+    // Counts the connections lost: what was opened under an older count is gone with them.
+    uint32_t epoch() const { return epoch_.load(std::memory_order_acquire); }
+    // Why the last attempt to reach the manager failed, or "".
+    std::string last_error();
+
     void set_window_proc(uint16_t window, MIDIWNDPROC proc, void* context);
     void set_presenter(const MIDIPRESENTER* presenter);
     int notice_fd();
@@ -40,6 +48,8 @@ class Session {
   private:
     Session();
     bool connect_locked(bool start);
+    bool connect_to_locked(const std::string& dir, bool start);
+    std::chrono::milliseconds call_timeout(uint16_t ordinal) const;
     void disconnect_locked();
     void read_loop(int fd);
     void handle_incoming(const ipc::Packet& p); // a send or a present, answered
@@ -59,6 +69,11 @@ class Session {
     std::deque<MIDINOTICE> notices_;
     std::deque<ipc::Packet> incoming_; // sends and presents waiting for a thread to answer
     int waiting_calls_ = 0;
+    bool lost_ = false; // a connection was lost: only a start reconnects
+    std::atomic<uint32_t> epoch_{0};
+    std::chrono::steady_clock::time_point activity_; // the last record from the service
+    std::string error_;
+    bool hopeless_ = false; // the last failure cannot pass by itself
     std::map<uint16_t, std::pair<MIDIWNDPROC, void*>> procs_;
     MIDIPRESENTER presenter_{};
     bool have_presenter_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -19,32 +20,40 @@ namespace {
 constexpr size_t max_record = sizeof(Header) + sizeof(Call) + max_payload + 64;
 constexpr int max_fds = 4;
 
-bool private_directory(const std::string& dir, std::string* error) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error) *error = "cannot create " + dir + ": " + std::strerror(errno);
-        return false;
-    }
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// Why dir cannot serve as this user's private directory, or "" when it can.
+std::string private_directory(const std::string& dir) {
+    const std::string what = "the runtime directory " + dir;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot create " + what + ": " + std::strerror(errno);
     struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (error) *error = dir + " is not a directory";
-        return false;
-    }
-    if (st.st_uid != getuid() || (st.st_mode & 0077) != 0) {
-        if (error) *error = dir + " is not private to this user";
-        return false;
-    }
-    return true;
+    if (lstat(dir.c_str(), &st) != 0) return "cannot read " + what + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return what + " is not a directory";
+    if (st.st_uid != getuid())
+        return what + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 0077) != 0)
+        return what + " has mode " + octal_mode(st.st_mode) +
+               "; it must be private to its user (0700)";
+    return "";
 }
 
 } // namespace
 
 std::string runtime_directory(std::string* error) {
     std::string dir;
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
-        dir = std::string(xdg) + "/virella";
-    else
-        dir = "/tmp/virella-" + std::to_string(getuid());
-    return private_directory(dir, error) ? dir : std::string();
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    bool fallback = !xdg || !*xdg;
+    dir = fallback ? "/tmp/virella-" + std::to_string(getuid()) : std::string(xdg) + "/virella";
+    std::string why = private_directory(dir);
+    if (why.empty()) return dir;
+    if (fallback) why += " (XDG_RUNTIME_DIR is not set)";
+    if (error) *error = why;
+    return std::string();
 }
 
 std::string socket_path(const std::string& directory) {
@@ -88,6 +97,25 @@ bool send_packet(int socket, Kind kind, uint32_t seq, const void* fixed, size_t 
     return n == want;
 }
 
+std::vector<uint8_t> make_record(Kind kind, uint32_t seq, const void* fixed, size_t fixed_size,
+                                 const void* payload, size_t payload_size) {
+    Header header{static_cast<uint16_t>(kind), 0, seq};
+    std::vector<uint8_t> record(sizeof header + fixed_size + payload_size);
+    std::memcpy(record.data(), &header, sizeof header);
+    if (fixed_size) std::memcpy(record.data() + sizeof header, fixed, fixed_size);
+    if (payload_size)
+        std::memcpy(record.data() + sizeof header + fixed_size, payload, payload_size);
+    return record;
+}
+
+int send_record(int socket, const std::vector<uint8_t>& record) {
+    ssize_t n;
+    do n = send(socket, record.data(), record.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n == ssize_t(record.size())) return 1;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) ? 0 : -1;
+}
+
 int receive_packet(int socket, Packet& out, int timeout_ms) {
     if (timeout_ms >= 0) {
         pollfd p{socket, POLLIN, 0};
@@ -97,7 +125,8 @@ int receive_packet(int socket, Packet& out, int timeout_ms) {
         if (r == 0) return -2;
         if (r < 0) return -1;
     }
-    std::vector<uint8_t> buffer(max_record);
+    // One buffer per thread, reused: a record costs no allocation of its largest size.
+    thread_local std::vector<uint8_t> buffer(max_record);
     iovec iov{buffer.data(), buffer.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * max_fds)];
     msghdr msg{};

@@ -10,7 +10,7 @@ namespace midiplx::ipc {
 
 // The runtime directory the socket lives in: $XDG_RUNTIME_DIR/virella, else
 // /tmp/virella-<uid>; created with mode 0700 and refused when another user owns it or others
-// can enter it. Empty with a message in error on failure.
+// can enter it. Empty on failure, with error saying which directory and why.
 std::string runtime_directory(std::string* error = nullptr);
 std::string socket_path(const std::string& directory);
 std::string lock_path(const std::string& directory);
@@ -39,6 +39,12 @@ template <typename T> bool Packet::get(T& out) const {
 bool send_packet(int socket, Kind kind, uint32_t seq, const void* fixed, size_t fixed_size,
                  const void* payload = nullptr, size_t payload_size = 0, const int* fds = nullptr,
                  int fd_count = 0, bool nonblocking = false);
+// One record laid out as it goes on the wire, for a sender that queues what it cannot send.
+std::vector<uint8_t> make_record(Kind kind, uint32_t seq, const void* fixed, size_t fixed_size,
+                                 const void* payload = nullptr, size_t payload_size = 0);
+// Sends a record made by make_record without waiting: 1 sent, 0 the peer's queue is full,
+// -1 the peer is gone.
+int send_record(int socket, const std::vector<uint8_t>& record);
 // Receives one record. Returns 1, 0 at end of stream, -1 on error, -2 when timeout_ms (>= 0)
 // passed with nothing to read; timeout_ms < 0 waits.
 // A record larger than the protocol allows is read and reported as an error.

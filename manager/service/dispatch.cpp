@@ -42,12 +42,18 @@ int64_t Connection::dispatch(const Call& call, const Packet& packet, std::vector
     case OP_STOREINBYTES:
         m.STOREINBYTES(s16(a[0]), s16(a[1]));
         return 0;
-    case OP_SENDMIDIBYTE:
+    case OP_SENDMIDIBYTE: {
         m.SENDMIDIBYTE(s16(a[0]), s16(a[1]));
+        uint8_t byte = uint8_t(a[0]);
+        sent_notes_.bytes(s16(a[1]), &byte, 1);
         return 0;
-    case OP_SENDMIDIMESSAGE:
+    }
+    case OP_SENDMIDIMESSAGE: {
         if (a[0] < 0 || size_t(a[0]) != payload_size) return 0;
-        return m.SENDMIDIMESSAGE(s16(a[0]), payload, s16(a[1]));
+        int16_t taken = m.SENDMIDIMESSAGE(s16(a[0]), payload, s16(a[1]));
+        if (taken) sent_notes_.bytes(s16(a[1]), payload, payload_size);
+        return taken;
+    }
     case OP_SETMIDITHRU:
         m.SETMIDITHRU(s16(a[0]));
         return 0;

@@ -39,7 +39,7 @@ class ForwardingPresenter : public Presenter {
         Connection* c = current_connection();
         if (!c) return;
         Present p{uint16_t(op), owner, id, flags};
-        send_packet(c->fd(), Kind::present, 0, &p, sizeof p, text.data(), text.size());
+        c->queue(Kind::present, 0, &p, sizeof p, text.data(), text.size());
     }
     std::optional<int64_t> exchange(Connection& c, PresentOp op, unsigned flags,
                                     const std::string& text, const std::string& caption) {

@@ -3,6 +3,7 @@
 // has shut down after its last client.
 #include "channel.h"
 #include "device_wire.h"
+#include "mmsystem/mm_virtual.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
 #include "service.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(lock, 0) != 0 || write(lock, pid.data(), pid.size()) < 0) return 1;
 
+    mmsystem::set_message_sink(&midiplx::service::Service::keep_device_message);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);

@@ -12,6 +12,25 @@ namespace midiplx::service {
 
 using namespace ipc;
 
+namespace {
+std::mutex device_messages_mutex;
+std::vector<std::pair<std::string, std::string>> device_messages;
+} // namespace
+
+void Service::keep_device_message(const char* caption, const char* text) {
+    std::lock_guard lock(device_messages_mutex);
+    if (device_messages.size() < 64) device_messages.emplace_back(caption, text);
+}
+
+void Service::show_device_messages() {
+    std::vector<std::pair<std::string, std::string>> shown;
+    {
+        std::lock_guard lock(device_messages_mutex);
+        shown.swap(device_messages);
+    }
+    for (auto& [caption, text] : shown) presenter_->message_box(text, caption, mb_icon_information);
+}
+
 Service::Service(Options options)
     : options_(std::move(options)), presenter_(make_forwarding_presenter(options_.ask_timeout_ms)),
       manager_(std::make_unique<Manager>(*this)) {}
@@ -32,25 +51,73 @@ Service::~Service() {
     manager_.reset();
 }
 
+void Service::accept_one(int listen_fd) {
+    int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (peer_uid(fd) != int(getuid()) || connection_count() >= max_connections) {
+        close(fd); // only this user's programs are served, and not without bound
+        return;
+    }
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
+    std::shared_ptr<Connection> c;
+    try {
+        c = std::make_shared<Connection>(*this, fd, cred.pid);
+        std::lock_guard lock(mutex_);
+        connections_.push_back(c);
+    } catch (const std::exception&) {
+        close(fd); // out of memory: this program is refused, the others are served
+        return;
+    }
+    c->start(); // when its threads cannot be made it is finished at once and reaped
+}
+
+// One round of the I/O thread: waits for a program, a notice or a socket that has room again.
+void Service::serve_io(int listen_fd) {
+    std::vector<std::shared_ptr<Connection>> writers;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : connections_)
+            if (c->has_output()) writers.push_back(c);
+    }
+    std::vector<pollfd> fds{{listen_fd, POLLIN, 0}, {bell_.fd(), POLLIN, 0}};
+    for (auto& c : writers) fds.push_back({c->fd(), POLLOUT, 0});
+    bell_.arm();
+    bool more = deliver_pending();
+    int r = poll(fds.data(), nfds_t(fds.size()), more ? 0 : 100);
+    if (r > 0 && (fds[1].revents & POLLIN)) bell_.clear();
+    deliver_pending();
+    if (r > 0 && (fds[0].revents & POLLIN)) accept_one(listen_fd);
+    uint64_t now = monotonic_ns();
+    for (size_t i = 0; i < writers.size(); ++i) {
+        if (fds[2 + i].revents) writers[i]->flush();
+        writers[i]->check_stall(now);
+    }
+}
+
+bool Service::deliver_pending() {
+    PendingNotice n;
+    int count = 0;
+    while (count < 1024 && pending_.pop(n)) {
+        deliver(n);
+        ++count;
+    }
+    return count == 1024;
+}
+
+void Service::deliver(const PendingNotice& n) {
+    uint16_t local = 0;
+    if (auto c = find_window(n.window, local)) c->post(local, n.msg, n.wparam, n.lparam, n.time_ns);
+}
+
 int Service::run(int listen_fd) {
     auto last_activity = std::chrono::steady_clock::now();
     while (!stop_) {
-        pollfd p{listen_fd, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
-            int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                if (peer_uid(fd) != int(getuid()) || connection_count() >= max_connections) {
-                    close(fd); // only this user's programs are served, and not without bound
-                } else {
-                    ucred cred{};
-                    socklen_t len = sizeof cred;
-                    getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
-                    auto c = std::make_shared<Connection>(*this, fd, cred.pid);
-                    std::lock_guard lock(mutex_);
-                    connections_.push_back(c);
-                    c->start();
-                }
-            }
+        try {
+            serve_io(listen_fd);
+        } catch (const std::exception&) {
+            // Out of memory for one round: the programs already served keep their service.
         }
         reap_connections();
         if (connection_count() > 0) last_activity = std::chrono::steady_clock::now();
@@ -105,8 +172,6 @@ void Service::reap_connections() {
     done.clear(); // joins their threads outside the lock
 }
 
-void Service::connection_closed(Connection&) {}
-
 uint16_t Service::global_window(Connection& connection, uint16_t local) {
     std::lock_guard lock(mutex_);
     for (auto& [id, entry] : windows_)
@@ -137,8 +202,15 @@ std::shared_ptr<Connection> Service::find_window(uint16_t window, uint16_t& loca
 }
 
 void Service::post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
-    uint16_t local = 0;
-    if (auto c = find_window(window, local)) c->post(local, msg, wparam, lparam);
+    PendingNotice n{window, msg, wparam, lparam, monotonic_ns()};
+    // A program's own call delivers at once, so that its notices keep their order with the
+    // call's result. Elsewhere (the timer's tick, a driver's input) this must take no lock
+    // and make no system call but the doorbell's: the I/O thread delivers.
+    if (current_connection()) return deliver(n);
+    if (pending_.push(n))
+        bell_.ring();
+    else
+        dropped_.fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t Service::send_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {

@@ -1,10 +1,12 @@
 // midiplxd's heart: the one manager of the machine, hosted for every client program that
 // connects to the local socket. Each connection has a reader thread (records in, answers to the
 // service's sent notices) and a worker thread (its calls, in order, into the manager core, which
-// serialises them with the timer and the drivers).
+// serialises them with the timer and the drivers). The I/O thread (run) accepts programs,
+// delivers the notices the timer posts, and sends what a program's socket could not take.
 #pragma once
 #include "channel.h"
 #include "midiplx/core.h"
+#include "platform/mpsc_queue.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -57,14 +59,30 @@ class Service : public Host {
     // enter_call refuses: the program's library then starts the next service.
     bool enter_call();
     void leave_call();
-    // Called by a connection's worker when its program has gone.
-    void connection_closed(Connection& connection);
+    // Messages of the MIDI devices (the built-in synthesizer rendering into a file, ...): kept
+    // until a program's call can show them to it.
+    static void keep_device_message(const char* caption, const char* text);
+    void show_device_messages();
+    // Makes the I/O thread look at the connections' queues again.
+    void wake_io() { bell_.ring_always(); }
+    uint64_t dropped_notices() const { return dropped_.load(); }
 
   private:
     struct WindowEntry {
         std::shared_ptr<Connection> connection;
         uint16_t local = 0;
     };
+    // A notice posted where no program's call runs (the timer, a driver's input): queued
+    // without a lock and delivered by the I/O thread.
+    struct PendingNotice {
+        uint16_t window, msg, wparam;
+        int64_t lparam;
+        uint64_t time_ns;
+    };
+    void deliver(const PendingNotice& n);
+    bool deliver_pending();
+    void accept_one(int listen_fd);
+    void serve_io(int listen_fd);
     std::shared_ptr<Connection> find_window(uint16_t window, uint16_t& local);
     void reap_connections();
     bool should_exit(int64_t idle_ms);
@@ -82,6 +100,9 @@ class Service : public Host {
     std::map<const RINGBUF*, int64_t> tokens_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ever_initialised_{false};
+    platform::MpscQueue<PendingNotice, 4096> pending_;
+    platform::Doorbell bell_;
+    std::atomic<uint64_t> dropped_{0};
     std::shared_mutex calls_gate_;
     bool closing_ = false; // under calls_gate_
 };

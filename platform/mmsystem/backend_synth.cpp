@@ -6,11 +6,13 @@
 #include "wav_writer.h"
 
 #include "platform/clock.h"
+#include "platform/profile.h"
 
 #include <fluidsynth.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 
 namespace mmsystem {
 namespace {
@@ -47,6 +49,18 @@ std::string sound_font() {
     return setting_string("SoundFont", default_sound_font);
 }
 
+// The file the synthesizer renders into on purpose: a program's request (the environment of
+// the service it started) before the settings.
+std::string wave_file() {
+    if (const char* env = std::getenv("VIRELLA_SYNTH_WAVE"); env && *env) return env;
+    return setting_string("SynthWave", "");
+}
+
+// Where it renders when the machine has no audio output at all.
+std::string fallback_wave_file() {
+    return setting_string("FallbackWave", platform::profile_path("synth-output.wav").c_str());
+}
+
 class SynthOutput : public OutputDevice {
   public:
     std::string name() const override { return synth_name; }
@@ -64,20 +78,20 @@ class SynthOutput : public OutputDevice {
             return fail("The built-in synthesizer cannot load the sound font \"" + font + "\"" +
                             fluid_error(),
                         message);
-        const std::string wave = setting_string("SynthWave", "");
-        if (!wave.empty()) {
-            if (!wav_.open(wave, sample_rate, 2))
-                return fail("The built-in synthesizer cannot write \"" + wave + "\"", message);
-            start_ns_ = platform::now_ns();
-            frames_ = 0;
-            return true;
-        }
+        const std::string wave = wave_file();
+        if (!wave.empty()) return render_into(wave, message);
         const std::string driver = setting_string("AudioDriver", "");
         if (!driver.empty()) fluid_settings_setstr(settings_, "audio.driver", driver.c_str());
         audio_ = new_fluid_audio_driver(settings_, synth_);
-        if (!audio_)
-            return fail("The built-in synthesizer cannot open an audio output" + fluid_error(),
-                        message);
+        if (audio_) return true;
+        // No sound card, no JACK, no sound server: the song is not played to nowhere, it is
+        // rendered into a file, and the user is told where.
+        const std::string why = fluid_error();
+        const std::string fallback = fallback_wave_file();
+        if (!render_into(fallback, message))
+            return fail("The built-in synthesizer cannot open an audio output" + why, message);
+        message_box(caption, "The built-in synthesizer has no audio output" + why +
+                                 "; it renders into \"" + fallback + "\".");
         return true;
     }
 
@@ -111,6 +125,14 @@ class SynthOutput : public OutputDevice {
     }
 
   private:
+    bool render_into(const std::string& wave, std::string& message) {
+        if (!wav_.open(wave, sample_rate, 2))
+            return fail("The built-in synthesizer cannot write \"" + wave + "\"", message);
+        start_ns_ = platform::now_ns();
+        frames_ = 0;
+        return true;
+    }
+
     bool fail(const std::string& why, std::string& message) {
         message = why;
         release();

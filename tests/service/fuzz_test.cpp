@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -59,6 +60,13 @@ class RawClient {
     }
     void raw(const void* bytes, size_t n) {
         if (::send(fd_, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) reconnect();
+    }
+    // Sends a call and does not wait for its result; false when the service took nothing
+    // from the socket for timeout_ms.
+    bool call_unread(Call c, int timeout_ms) {
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, timeout_ms) != 1) return false;
+        return send_packet(fd_, Kind::call, ++seq_, &c, sizeof c, nullptr, 0, nullptr, 0, true);
     }
     void drain() {
         Packet p;
@@ -170,6 +178,25 @@ TEST(ServiceFuzz, MalformedRequestsLeaveTheServiceServingOthers) {
     EXPECT_EQ(after.back().byte, 0x64);
     close(pipe_fds[1]);
     for (int fd : fake) close(fd);
+}
+
+// A program that sends call after call and never reads a result must not hold up the others.
+TEST(ServiceFuzz, ClientThatNeverReadsHoldsUpNoOtherProgram) {
+    ServiceEnvironment env;
+    Program player;
+    ASSERT_GE(player.number("open 1 2 4096"), 32);
+    RawClient flood(env.runtime);
+    int64_t own = 0;
+    ASSERT_TRUE(flood.call(make_call(OP_OPENMIDI, {0, 5, CF_TICKTIME, -1, -1}), nullptr, 0, nullptr,
+                           0, &own));
+    ASSERT_GE(own, 32);
+    int sent = 0;
+    for (int i = 0; i < 2000; ++i)
+        if (flood.call_unread(make_call(OP_INFOMIDI, {MS_VERSION}), 1000)) ++sent;
+    EXPECT_EQ(sent, 2000) << "the service reads on while the results wait";
+    player.send("start"); // a notice that waits for the flood's answer, which never comes
+    EXPECT_EQ(player.answer_within(15000), "1");
+    EXPECT_EQ(player.number("info 99"), 2 | (2 << 16));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -60,6 +61,13 @@ std::string Program::answer() {
     std::string s = buffer;
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
+}
+
+std::string Program::answer_within(int timeout_ms) {
+    // The reply is one short line: once any of it is readable, the rest follows at once.
+    pollfd p{fileno(out_), POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) != 1) return "timeout";
+    return answer();
 }
 
 std::string Program::command(const std::string& line) {

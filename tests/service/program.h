@@ -17,6 +17,8 @@ class Program {
     // Sends a command without reading its answer; answer() reads it later.
     void send(const std::string& line);
     std::string answer();
+    // The answer if it comes within timeout_ms, else "timeout" (the answer is then lost).
+    std::string answer_within(int timeout_ms);
     // The answer as a number; 0 when it is none.
     long long number(const std::string& line);
     void kill(int signal = SIGKILL);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <csignal>
 #include <fstream>
 
 namespace {
@@ -56,6 +57,26 @@ TEST(QtClient, StartUpQuestionIsAQtDialogAndNoticesArriveThroughTheEventLoop) {
     }
     EXPECT_TRUE(got) << "PXM_SETTING reached the Qt event loop";
     CLOSEMIDI(handle);
+}
+
+TEST(QtClient, ThePumpTellsTheWindowWhenTheManagerHasGone) {
+    ServiceEnvironment env;
+    RINGBUF* out = ALLOCMIDIRING(800);
+    int16_t handle = OPENMIDI(0, 6, CF_TICKTIME, nullptr, out);
+    ASSERT_GE(handle, 32);
+    MIDINOTICE stale; // what an earlier manager left for this program
+    while (GETMIDINOTICE(&stale, 0) == 1) {
+    }
+    midiplx::qt::NoticePump pump;
+    QSignalSpy gone(&pump, &midiplx::qt::NoticePump::manager_gone);
+    ASSERT_GT(env.service_pid(), 0);
+    kill(env.service_pid(), SIGKILL);
+    for (int i = 0; i < 50 && gone.isEmpty(); ++i) gone.wait(100);
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_TRUE(gone[0][0].toString().startsWith("The MIDI interface manager has gone"))
+        << gone[0][0].toString().toStdString();
+    uint8_t note[] = {0x90, 0, 0, 0, 0, 60, 100};
+    EXPECT_EQ(STOREMIDIOUT(handle, note, 0), 0) << "no ring is written for a manager that went";
 }
 
 } // namespace

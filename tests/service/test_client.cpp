@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +43,40 @@ std::string expect(int msg, int timeout_ms) {
     while (GETMIDINOTICE(&n, timeout_ms) == 1)
         if (n.msg == msg) return std::to_string(n.wparam) + " " + std::to_string(n.lparam);
     return "timeout";
+}
+
+// stress MODE TIMED IMMEDIATE: plays notes without end through the timed client's ring, the
+// immediate client's ring and SENDMIDIMESSAGE (MODE: timed, immediate, message or all), so
+// that a kill at any moment leaves notes sounding and records not yet played.
+std::string stress(std::istringstream& in) {
+    std::string mode;
+    int timed = 0, immediate = 0;
+    in >> mode >> timed >> immediate;
+    bool all = mode == "all";
+    std::printf("go\n");
+    for (uint32_t i = 0;; ++i) {
+        uint8_t key = uint8_t(40 + i % 40);
+        // A round trip each time paces the loop; timed notes fall due a little later, so that
+        // some always wait in the ring.
+        uint32_t now = uint32_t(INFOMIDI(MS_TICKTIME));
+        for (uint8_t velocity : {uint8_t(100), uint8_t(0)}) {
+            if (all || mode == "timed") {
+                uint32_t due = now + (velocity ? 2 : 6);
+                uint8_t note[] = {
+                    0x90, uint8_t(due), uint8_t(due >> 8), uint8_t(due >> 16), uint8_t(due >> 24),
+                    key,  velocity};
+                STOREMIDIOUT(int16_t(timed), note, 0);
+            }
+            if (all || mode == "immediate") {
+                uint8_t note[] = {0x91, uint8_t(key + 1), velocity};
+                STOREMIDIOUT(int16_t(immediate), note, 0);
+            }
+            if (all || mode == "message") {
+                uint8_t note[] = {0x92, uint8_t(key + 2), velocity};
+                SENDMIDIMESSAGE(3, note, 0);
+            }
+        }
+    }
 }
 
 std::string run(const std::string& line) {
@@ -119,6 +154,50 @@ std::string run(const std::string& line) {
                 ++count;
             }
         return std::to_string(count);
+    }
+    if (cmd == "tempo-repeat") { // tempo-repeat HANDLE N: one buffer handed over N times
+        int h, n;
+        in >> h >> n;
+        RINGBUF* map = ALLOCMIDIRING(64);
+        uint8_t entry[8] = {CONDUCTOR_TEMPO, 0, 0, 0, 0, 100, 0, CONDUCTOR_END};
+        std::memcpy(ringbuf_data(map), entry, sizeof entry);
+        map->write = sizeof entry;
+        int taken = 0;
+        for (int i = 0; i < n; ++i) taken += SETMIDITEMPOMAP(int16_t(h), map) ? 1 : 0;
+        return std::to_string(taken);
+    }
+    if (cmd == "bpm-repeat") { // bpm-repeat N: N tempo changes, each a notice to every client
+        int n;
+        in >> n;
+        for (int i = 0; i < n; ++i) SETMIDIBPM(int16_t(100 + i % 50));
+        return "ok";
+    }
+    if (cmd == "stress") return stress(in);
+    if (cmd == "threads") { // threads HANDLE N: two threads store N timed notes each
+        int h, n;
+        in >> h >> n;
+        int stored[2] = {0, 0};
+        auto store = [&](int t) {
+            for (int i = 0; i < n; ++i) {
+                uint8_t note[] = {uint8_t(0x90 + t), 0, 0, 0, 0, uint8_t(i & 0x7F), 1};
+                if (STOREMIDIOUT(int16_t(h), note, 0)) ++stored[t];
+            }
+        };
+        std::thread a(store, 0), b(store, 1);
+        a.join();
+        b.join();
+        return std::to_string(stored[0] + stored[1]) + " " +
+               std::to_string(OUTBUFFERSTATUS(int16_t(h)) + 1);
+    }
+    if (cmd == "lasterror") return MIDIMANAGERERROR();
+    if (cmd == "gone") { // gone TIMEOUT: waits for the notice that the manager has gone
+        int timeout;
+        in >> timeout;
+        MIDINOTICE n;
+        int r;
+        while ((r = GETMIDINOTICE(&n, timeout)) == 1)
+            if (n.msg == MIDI_MANAGER_GONE) return "gone";
+        return r < 0 ? "closed" : "timeout";
     }
     if (cmd == "pid") return std::to_string(getpid());
     return "?";

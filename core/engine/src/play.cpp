@@ -4,14 +4,20 @@
 #include "engine/midiplx_link.h"
 #include "files/smf.h"
 #include "files/songfile.h"
+#include "midiplx/midiplx.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace virella {
@@ -139,6 +145,52 @@ int run_to_end(Engine& engine, ManagerLink& link, PlayerView& view) {
     return stopping ? play_interrupted : play_done;
 }
 
+// A manager of this run's own, whose built-in synthesizer renders into a WAV file: a private
+// runtime directory makes the library start a new service, which inherits the file's name.
+// Ends by waiting until that service has gone, so that the file is complete.
+class PrivateManager {
+  public:
+    explicit PrivateManager(const std::string& wav) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/virella-play-XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
+        had_ = std::getenv("XDG_RUNTIME_DIR") != nullptr;
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("VIRELLA_SYNTH_WAVE", std::filesystem::absolute(wav).c_str(), 1);
+    }
+    ~PrivateManager() {
+        if (dir_.empty()) return;
+        wait_service_gone();
+        unsetenv("VIRELLA_SYNTH_WAVE");
+        if (had_)
+            setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    bool ok() const { return !dir_.empty(); }
+    // The service holds its lock file as long as it lives (and the WAV file is open).
+    void wait_service_gone() {
+        const std::string lock = dir_ + "/virella/midiplx.lock";
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < end) {
+            int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) return;
+            bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+            close(fd);
+            if (!held) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+  private:
+    std::string dir_, saved_;
+    bool had_ = false;
+};
+
 } // namespace
 
 int play_song(const PlayOptions& options, ManagerLink& link, std::ostream& err) {
@@ -148,7 +200,16 @@ int play_song(const PlayOptions& options, ManagerLink& link, std::ostream& err) 
 
     PlayerView view(song, link, options, err);
     Engine engine(song, link, view);
-    if (engine.open_manager() != EngineMsg::none) return play_no_manager;
+    if (engine.open_manager() != EngineMsg::none) {
+        if (const char* why = MIDIMANAGERERROR(); *why) err << "virella: " << why << '\n';
+        return play_no_manager;
+    }
+    if (link.INFOMIDI(MS_OUTPORTCOUNT) <= 0) {
+        err << "virella: no output port can take the song: the MIDI interface manager has "
+               "none (set one up with pxports)\n";
+        engine.close_manager();
+        return play_no_port;
+    }
     if (options.port >= 0) {
         if (options.port >= link.INFOMIDI(MS_OUTPORTCOUNT) || options.port > 255) {
             err << "virella: --port " << options.port << ": " << message_text(Msg::out_of_range)
@@ -177,8 +238,31 @@ int play_song(const PlayOptions& options, ManagerLink& link, std::ostream& err) 
 }
 
 int play_song(const PlayOptions& options, std::ostream& err) {
-    std::unique_ptr<ManagerLink> link = make_midiplx_link();
-    return play_song(options, *link, err);
+    if (options.wav.empty()) {
+        std::unique_ptr<ManagerLink> link = make_midiplx_link();
+        return play_song(options, *link, err);
+    }
+    std::error_code ec;
+    std::filesystem::remove(options.wav, ec);
+    int code;
+    {
+        PrivateManager own(options.wav);
+        if (!own.ok()) {
+            err << "virella: cannot make a runtime directory for the manager\n";
+            return play_no_manager;
+        }
+        std::unique_ptr<ManagerLink> link = make_midiplx_link();
+        code = play_song(options, *link, err);
+        link.reset();
+    }
+    if (code != play_done && code != play_interrupted) return code;
+    if (std::filesystem::file_size(options.wav, ec) <= 44 || ec) {
+        err << "virella: no port of the manager rendered the song into " << options.wav
+            << " (the built-in synthesizer is not among its ports)\n";
+        return play_no_port;
+    }
+    err << "virella: the song is in " << options.wav << '\n';
+    return code;
 }
 
 } // namespace virella

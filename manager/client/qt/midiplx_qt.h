@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,9 @@ class NoticePump : public QObject {
 
   signals:
     void notice(quint16 window, quint16 msg, quint16 wparam, qint64 lparam);
+    // The manager has gone (it died or stopped answering): a text the window can show.
+    // Every manager call fails from now on until the manager is opened again.
+    void manager_gone(const QString& message);
 
   private:
     void drain();

@@ -21,7 +21,17 @@ int32_t NoticePump::proc(void* context, uint16_t window, uint16_t msg, uint16_t 
 
 void NoticePump::drain() {
     MIDINOTICE n;
-    while (GETMIDINOTICE(&n, 0) == 1) emit notice(n.window, n.msg, n.wparam, n.lparam);
+    while (GETMIDINOTICE(&n, 0) == 1) {
+        if (n.window == 0 && n.msg == MIDI_MANAGER_GONE) {
+            QString why = QString::fromUtf8(MIDIMANAGERERROR());
+            QString text = QStringLiteral("The MIDI interface manager has gone");
+            if (!why.isEmpty() && why != QStringLiteral("the MIDI interface manager has gone"))
+                text += QStringLiteral(": ") + why;
+            emit manager_gone(text + QLatin1Char('.'));
+            continue;
+        }
+        emit notice(n.window, n.msg, n.wparam, n.lparam);
+    }
 }
 
 } // namespace midiplx::qt

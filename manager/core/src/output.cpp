@@ -166,6 +166,9 @@ void ManagerState::release_hanging_notes() {
 }
 
 void ManagerState::release_client_notes(Client& client) {
+    // Records still in the ring of a program that has gone are not played: taken after this
+    // release, a note-on would sound with nothing left to end it.
+    client.out = RingView{};
     for (int port = 0; port < MIDIPLX_MAX_PORTS; ++port)
         for (int ch = 0; ch < 16; ++ch)
             for (int note = 0; note < 128; ++note) {

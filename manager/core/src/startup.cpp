@@ -229,6 +229,8 @@ bool ManagerState::start_up(uint16_t owner) {
 
 void ManagerState::shut_down() {
     remove_timer();
+    // Nothing sounds on once the manager has gone: the drivers are still there to end it.
+    release_hanging_notes();
     for (DriverSlot& d : drivers) {
         if (!d.record.installed) continue;
         if (d.record.RemoveMIDIPort) d.record.RemoveMIDIPort();

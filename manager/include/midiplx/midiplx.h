@@ -95,6 +95,15 @@ int MIDINOTICEFD(void);
  * < 0 wait for ever. Returns 1 with a notice, 0 when none came, -1 when the manager is gone. */
 int GETMIDINOTICE(MIDINOTICE* notice, int timeout_ms);
 
+/* The notice (window 0) that tells a program its manager has gone: the service died, or it
+ * did not answer a call in time. From then on every call answers its failure value (0, or -1
+ * where the export reports errors so) until OPENMIDI or SETSETUPMIDI starts a manager again. */
+#define MIDI_MANAGER_GONE 0xFFFF
+
+/* Why the last attempt to reach the manager failed (which directory, which program, why), or
+ * "" when it did not fail. The text stays valid until the next call of this thread. */
+const char* MIDIMANAGERERROR(void);
+
 /* How the manager's start-up shows its dialog "HELLODIAL", its questions and error boxes in
  * this program. The default writes to standard error and answers questions with their default. */
 typedef struct MIDIPRESENTER {

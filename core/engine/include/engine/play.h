@@ -17,6 +17,9 @@ struct PlayOptions {
     // each track's own port.
     int port = -1;
     bool show_position = true;
+    // Renders the song into this WAV file with the built-in synthesizer instead of playing it
+    // on the manager's ports (a manager of this run's own is started for it).
+    std::string wav;
     // Called with the song position at every position notice (for tests and front ends).
     std::function<void(uint32_t ticks)> progress;
 };
@@ -27,6 +30,7 @@ enum PlayExit : int {
     play_bad_file = 1,      // the file could not be read; its messages were shown
     play_bad_port = 2,      // --port names no output port of the manager
     play_no_manager = 3,    // the manager could not be opened, did not start or went away
+    play_no_port = 4,       // no output port can take the song (or none rendered the WAV)
     play_interrupted = 130, // stopped by Ctrl+C (SIGINT) or SIGTERM
 };
 

@@ -173,8 +173,9 @@ class Manager {
     bool initialised() const;
     RINGBUF* tempo_map() const;
     bool client_open(int16_t handle) const;
-    // Ends every note a client's records left sounding and takes them off the hanging-note
-    // table: for a host whose client program went away while others play on.
+    // Takes no more records from a client's output ring, then ends every note its records left
+    // sounding and takes them off the hanging-note table: for a host whose client program
+    // went away while others play on.
     void release_client_notes(int16_t handle);
     bool multimedia_timer() const;
 
