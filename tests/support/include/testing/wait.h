@@ -17,8 +17,7 @@ namespace virella::test {
 
 // Polls pred until it is true or limit has passed; whether it held. The poll starts fast and
 // backs off to 10 ms, so a quick event costs little and a slow one little CPU.
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit) {
+template <class Pred> bool wait_until(Pred pred, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::chrono::microseconds pause(50);
     while (!pred()) {
