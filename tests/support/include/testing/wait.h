@@ -1,6 +1,6 @@
 // Waiting in tests for what another thread or process does: a condition polled until it holds
 // or a deadline passes, and a child process's end seen through its process file descriptor.
-// Nothing here sleeps a fixed time: each wait ends as soon as its event has happened.
+// No wait here lasts a fixed time: each ends soon after its event, or fails at its deadline.
 #pragma once
 #include <poll.h>
 #include <sys/syscall.h>
