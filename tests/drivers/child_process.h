@@ -47,10 +47,13 @@ class ChildProcess {
         pid_ = -1;
         return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
+    // Asks the program to end, and kills it when it has not within 10 s. The grace is long: a
+    // JACK server killed before it has unregistered keeps its slot in JACK's shared registry
+    // (8 servers at most) for good, and a loaded machine can take seconds to shut one down.
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        if (wait(std::chrono::milliseconds(3000)) == -1 && pid_ > 0) {
+        if (wait(std::chrono::milliseconds(10000)) == -1 && pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
