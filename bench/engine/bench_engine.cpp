@@ -1,6 +1,8 @@
-// bench_engine: Google Benchmark runs, then `name: value` lines. The CPU-time run of the
-// headless player and the service (a real-time song, 10 s) runs only with --realtime or
-// VIRELLA_BENCH_REALTIME=1; VIRELLA_BENCH_SECONDS changes its length.
+// bench_engine: Google Benchmark runs, then `name: value` lines. The real-time runs through
+// the service, the CPU time of the headless player and the service (a dense song, 10 s) and
+// the lateness of a played file's bytes (5 plays), run only with --realtime or
+// VIRELLA_BENCH_REALTIME=1; VIRELLA_BENCH_SECONDS changes the first's length and
+// VIRELLA_BENCH_RUNS the number of plays.
 #include "bench_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
         double seconds = 10;
         if (const char* s = std::getenv("VIRELLA_BENCH_SECONDS")) seconds = std::atof(s);
         bench_engine::run_cpu(seconds > 0 ? seconds : 10);
+        int runs = 5;
+        if (const char* r = std::getenv("VIRELLA_BENCH_RUNS")) runs = std::atoi(r);
+        bench_engine::run_lateness(runs > 0 ? runs : 5);
     }
     return 0;
 }

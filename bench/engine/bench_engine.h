@@ -11,5 +11,8 @@ uint64_t song_events(const virella::Song& song);
 
 // Plays a dense song through the real service for `seconds` and prints the CPU lines.
 void run_cpu(double seconds);
+// Plays a song with a tempo change through `virella --play` and the real service `runs` times
+// and prints each byte's lateness against the file's tempo map, beside a sleeping reference.
+void run_lateness(int runs);
 
 } // namespace bench_engine

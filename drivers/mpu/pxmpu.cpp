@@ -210,10 +210,6 @@ int16_t SetSync(int16_t, int16_t port) {
     return 1;
 }
 
-int16_t ActivateSync(void) {
-    return 0;
-}
-
 int16_t SetInCallBack(MidiInCallback callback, int16_t manager_port, int16_t) {
     driver.manager_port.store(manager_port);
     driver.callback.store(callback, std::memory_order_release);

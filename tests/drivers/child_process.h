@@ -1,5 +1,7 @@
 // Programs a test starts and ends itself (a JACK server, a JACK MIDI monitor), by process id.
 #pragma once
+#include "testing/wait.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -39,21 +41,19 @@ class ChildProcess {
     }
     // Waits for the program to end by itself; its exit status, or -1.
     int wait(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
+        if (pid_ <= 0) return -1;
+        const std::optional<int> status = virella::test::wait_child(pid_, limit);
+        if (!status) return -1;
+        pid_ = -1;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
+    // Asks the program to end, and kills it when it has not within 10 s. The grace is long: a
+    // JACK server killed before it has unregistered keeps its slot in JACK's shared registry
+    // (8 servers at most) for good, and a loaded machine can take seconds to shut one down.
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        if (wait(std::chrono::milliseconds(3000)) == -1 && pid_ > 0) {
+        if (wait(std::chrono::milliseconds(10000)) == -1 && pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using drivers_test::ChildProcess;
+using virella::test::wait_until;
 using Bytes = std::vector<uint8_t>;
 
 // Format 0, 480 ticks per quarter, 240 BPM: a program change, a controller and four notes.
@@ -89,16 +91,24 @@ TEST(PlayThroughJack, JackClientReceivesTheSongInOrder) {
     ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-t", "10"}, (base / "wait.log").string()));
     ASSERT_EQ(waiter.wait(std::chrono::seconds(15)), 0) << "the JACK server did not start";
     ASSERT_TRUE(monitor.start({"jack_midi_dump", "midi-monitor"}, (base / "dump.log").string()));
-    for (int i = 0; i < 100 && !port_exists("midi-monitor:input"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(port_exists("midi-monitor:input"));
+    ASSERT_TRUE(
+        wait_until([] { return port_exists("midi-monitor:input"); }, std::chrono::seconds(5)));
 
     // The monitor's port is the only JACK MIDI input, so pxmpc's output port 0.
     ASSERT_TRUE(player.start({std::string(VIRELLA_TEST_BIN_DIR) + "/virella", "--play",
                               (base / "song.mid").string(), "--port", "0"},
                              (base / "play.log").string()));
     EXPECT_EQ(player.wait(std::chrono::seconds(30)), 0) << "virella --play ends by itself";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The click off at the stop comes after the whole song: once the monitor has printed it,
+    // it has printed every note.
+    const Bytes click_off = {0x99, 0x25, 0x00};
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::vector<Bytes> d = dumped(base / "dump.log");
+            return std::find(d.begin(), d.end(), click_off) != d.end();
+        },
+        std::chrono::seconds(5)))
+        << "the monitor did not print the click off";
 
     std::vector<Bytes> got = dumped(base / "dump.log");
     std::vector<Bytes> notes;

@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/engine.h"
 #include "engine/inprocess_link.h"
+#include "testing/smf_bytes.h"
 
 #include <platform/midi_wire.h>
 #include <platform/mpu401_model.h>
@@ -61,10 +62,10 @@ class TestLink : public InProcessLink {
     std::vector<uint32_t> positions;
 };
 
-// A message on the wire with the virtual time it left, in ms since the clock started.
+// A message on the wire with the virtual time it left since the clock started.
 struct WireMessage {
     std::string text; // "90 3C 64"
-    double ms;
+    uint64_t ns;
 };
 
 // Events of a track written as a list; DATA_END at `end` is added.
@@ -78,16 +79,6 @@ std::vector<std::string> timed_records(RINGBUF* ring);
 
 // Splits bytes into messages by status (system exclusive runs to its 0xF7).
 std::vector<std::string> split_messages(const std::vector<uint8_t>& bytes);
-
-// A Standard MIDI File written byte by byte: format 1, one chunk per track of (tick, message)
-// pairs in tick order. A message is MIDI bytes, a meta event {0xFF, type, data...} or a system
-// exclusive {0xF0, data..., 0xF7}; lengths and the end of each track are added.
-struct SmfEvent {
-    uint32_t tick;
-    std::vector<uint8_t> bytes;
-};
-std::vector<uint8_t> smf_bytes(uint16_t division, const std::vector<std::vector<SmfEvent>>& tracks);
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 class EngineTest : public ::testing::Test {
   protected:

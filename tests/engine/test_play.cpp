@@ -1,9 +1,13 @@
 // The headless player on the in-process manager: bad files, a manager that cannot be opened,
-// a bad port, a song played to its end with its position shown, and Ctrl+C.
+// a bad port, a song played to its end with its position shown, a file's tempo map kept to
+// the timer interrupt, and Ctrl+C.
 #include "support.h"
 
 #include "engine/play.h"
 #include "files/smf.h"
+#include "testing/tempo_song.h"
+
+#include <platform/pit.h>
 
 #include <csignal>
 #include <map>
@@ -95,6 +99,48 @@ TEST_F(Play, SongPlaysToItsEndShowingThePosition) {
     EXPECT_EQ(first.substr(0, 8), "  1:01:0");
     EXPECT_EQ(last.substr(0, 6), "  2:04") << "the last notice falls in the last beat";
     EXPECT_EQ(last.size(), std::string("  1:01:000  00:00:00:00").size());
+}
+
+TEST_F(Play, FileLeavesAtTheInterruptsOfItsTempoMap) {
+    write_file(file_, tempo_song_file());
+    PlayOptions options;
+    options.show_position = false;
+    uint64_t period = 0; // the manager's timer period, read while it runs
+    options.progress = [&](uint32_t) { period = platform::pit_channel0_period_ns(); };
+    EXPECT_EQ(play(options), play_done) << err_.str();
+    // The song's messages, the click off after them, with the time each began to leave.
+    const std::vector<platform::CapturedByte> bytes = capture_.bytes();
+    std::vector<std::pair<std::string, uint64_t>> messages;
+    std::vector<uint8_t> cur;
+    uint64_t at = 0;
+    for (const platform::CapturedByte& b : bytes) {
+        const bool in_sysex = !cur.empty() && cur[0] == 0xF0 && cur.back() != 0xF7;
+        if (b.byte >= 0x80 && !(in_sysex && b.byte == 0xF7) && !cur.empty()) {
+            messages.push_back({hex(cur), at});
+            cur.clear();
+        }
+        if (cur.empty()) at = b.time_ns;
+        cur.push_back(b.byte);
+    }
+    if (!cur.empty()) messages.push_back({hex(cur), at});
+    const std::vector<PlannedEvent>& plan = tempo_song_plan();
+    ASSERT_GT(messages.size(), plan.size());
+    const size_t first = messages.size() - plan.size() - 1;
+    EXPECT_EQ(messages.back().first, "99 25 00");
+
+    // The interrupt (1 is the clock's first, which sends tick 0) at which each event leaves.
+    // The song is read at 480 ticks per beat; the manager's clock moves 6 ms an interrupt, so
+    // at 120 BPM interrupt k is at tick trunc(5.76 k). The tempo of 80 at tick 1920 takes
+    // over at interrupt 334 (2004 ms, tick 1923), from then on 0.64 ticks a ms from there.
+    const uint64_t interrupt[] = {1, 1, 42, 84, 87, 125, 167, 209, 334, 396, 459, 485, 584};
+    ASSERT_EQ(std::size(interrupt), plan.size());
+    ASSERT_NE(period, 0u);
+    const uint64_t start = messages[first].second - period;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_EQ(messages[first + i].first, hex(plan[i].bytes));
+        EXPECT_EQ(messages[first + i].second - start, interrupt[i] * period)
+            << "event " << i << " " << hex(plan[i].bytes) << " at tick " << plan[i].tick;
+    }
 }
 
 TEST_F(Play, InterruptStopsCleanlyWithEveryNoteEnded) {

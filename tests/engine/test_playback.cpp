@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include <platform/clock.h>
+#include <platform/pit.h>
 
 namespace virella::test {
 namespace {
@@ -14,14 +15,16 @@ class Playback : public EngineTest {
         song_.songinfo.send_volume = 0;
         song_.songinfo.send_pan = 0;
     }
-    // Time (ms after the start) of the first interrupt at which the manager has reached a tick,
-    // at 120 BPM and 480 ticks per beat with its 6 ms timer: interrupt k (from 1) is at song
-    // tick trunc(6k x 480 / 500), and comes every 6 x 1193 counts of the 1.193182 MHz timer.
-    static double due_ms_at_120(uint32_t tick) {
-        uint32_t k = 1;
+    // The first timer interrupt (counted from 1 after the start) at which the manager has
+    // reached a tick at 120 BPM and 480 ticks per beat: its clock moves 6 ms an interrupt, so
+    // interrupt k is at song tick trunc(6k x 480 / 500).
+    static uint64_t interrupt_at_120(uint32_t tick) {
+        uint64_t k = 1;
         while (144 * k / 25 < tick) ++k;
-        return k * (6 * 1193 / 1193.182);
+        return k;
     }
+    // Virtual time of interrupt k after the start: the 8253 runs 6 x 1193 counts a period.
+    static uint64_t interrupt_ns(uint64_t k) { return k * platform::pit_channel0_period_ns(); }
 };
 
 TEST_F(Playback, ChaseSendsEveryControllerUpToThePositionAndPlaybackTheOneAtIt) {
@@ -87,7 +90,7 @@ TEST_F(Playback, FullOutputRingIsResumedAtTheNextNoticeWithNothingDropped) {
     for (size_t i = 0; i + 1 < events.size(); ++i) {
         const Event& e = events[i];
         ASSERT_EQ(got[i].text, hex({e.status, e.data1, e.data2})) << "message " << i;
-        ASSERT_NEAR(got[i].ms, due_ms_at_120(e.time), 0.001)
+        ASSERT_EQ(got[i].ns, interrupt_ns(interrupt_at_120(e.time)))
             << "message " << i << " at tick " << e.time;
     }
     EXPECT_EQ(got.back().text, "99 25 00");
@@ -132,10 +135,12 @@ TEST_F(Playback, TempoMapChangesTakeEffectAtTheirTicks) {
     ASSERT_TRUE(song_.conductor.insert(960, kTempo, 60));
     ASSERT_TRUE(play(0));
     const std::vector<WireMessage> got = played();
-    const double due[] = {0, 500, 1000, 2000, 3000};
+    // Ticks reach 480 at interrupt 84 (tick 483) and 960 at 167 (tick 961, 1002 ms), where the
+    // new tempo takes over from tick 961: 0.48 ticks a ms from then on, so 1440 is reached
+    // at 2004 ms (interrupt 334, tick 1441) and 1920 at 3000 ms (interrupt 500, tick 1920).
+    const uint64_t due[] = {1, 84, 167, 334, 500};
     ASSERT_GE(got.size(), 5u);
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_NEAR(got[i].ms, due[i], 6.0) << got[i].text; // within one timer period
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(got[i].ns, interrupt_ns(due[i])) << got[i].text;
 }
 
 TEST_F(Playback, StopTimeStopsAtThePositionNoticeThatPassesItAndStillAcknowledges) {
@@ -152,11 +157,14 @@ TEST_F(Playback, StopTimeStopsAtThePositionNoticeThatPassesItAndStillAcknowledge
     uint32_t last = 0;
     for (const ManagerNotice& n : link_->taken)
         if (n.msg == PXM_TIME) ++time_notices, last = uint32_t(n.lparam);
+    // Position notices come at the first interrupt more than 200 ms after the last one: at 6,
+    // 210, 414, 618, 822 and 1026 ms, ticks trunc(0.96 x ms). The one at 1026 ms (tick 984)
+    // is the first past the stop time; the song's position stays at the one before.
     EXPECT_EQ(link_->stops, 1);
-    EXPECT_GE(last, 960u);
-    EXPECT_LT(last, 960u + 200u) << "the first notice past the stop time stops the run";
+    EXPECT_EQ(time_notices, 6);
+    EXPECT_EQ(last, 984u) << "the first notice past the stop time stops the run";
     EXPECT_EQ(link_->acks, time_notices);
-    EXPECT_LT(song_.song_position, 960u);
+    EXPECT_EQ(song_.song_position, 789u);
 }
 
 TEST_F(Playback, ImmediateSendsWaitForRoomInsteadOfLosingMessages) {
@@ -181,15 +189,25 @@ TEST_F(Playback, StalledManagerCostsBoundedWaitsAndNoStart) {
     set_track(0, events);
     open();
     link_->manager().MIDIREMOVETIMER(); // nothing drains the rings any more
+    // Time now moves by the machine's own timer, back at its count of 65536; from one of its
+    // interrupts on, the next come every period.
+    ASSERT_TRUE(platform::test_clock::step());
+    const uint64_t period = platform::pit_channel0_period_ns();
+    const uint64_t begin = platform::now_ns();
     engine_->set_position(6000);
-    const uint32_t begin = link_->now_ms();
     EXPECT_FALSE(engine_->start_playback());
-    const uint32_t spent = link_->now_ms() - begin;
     EXPECT_EQ(view_.beeps, 1);
     EXPECT_EQ(link_->INFOMIDI(MS_RUNNING), 0);
-    // One wait for room (the rest are not waited for), then the wait for the ring to empty.
-    EXPECT_GE(spent, 3000u);
-    EXPECT_LE(spent, 3100u);
+    // One wait for room (the rest are not waited for), then the wait for the ring to empty:
+    // each ends at the first interrupt at which its bound in whole milliseconds has passed.
+    auto wait_ends = [period](uint64_t from, uint32_t bound_ms) {
+        uint64_t t = from;
+        while (t / 1000000 - from / 1000000 < bound_ms) t += period;
+        return t;
+    };
+    const EngineConfig config;
+    EXPECT_EQ(platform::now_ns(),
+              wait_ends(wait_ends(begin, config.immediate_wait_ms), config.start_wait_ms));
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -154,6 +158,15 @@ TEST_F(BusTest, DisabledInterruptsHoldDeliveryFromOtherThreads) {
     EXPECT_EQ(calls.last_thread, std::this_thread::get_id());
 }
 
+// Whether a thread of this process is asleep (blocked in the kernel, as on a lock), from its
+// state letter in /proc.
+bool thread_asleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t paren = text.rfind(')'); // the name may hold spaces and parentheses
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
+}
+
 TEST_F(BusTest, DisableWaitsForAHandlerRunningElsewhere) {
     static std::atomic<bool> inside{false}, release{false}, done{false};
     inside = release = done = false;
@@ -168,12 +181,21 @@ TEST_F(BusTest, DisableWaitsForAHandlerRunningElsewhere) {
     std::thread device([] { raise_irq(9); });
     while (!inside) std::this_thread::yield();
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> client_tid{0};
     std::thread client([&] {
+        client_tid = pid_t(syscall(SYS_gettid));
         InterruptGuard guard;
         entered = true;
         EXPECT_TRUE(done.load()); // never inside the handler's critical section
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The handler goes on only once the client is asleep in the guard, waiting for the flag.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool asleep = false;
+    while (!asleep && !entered && std::chrono::steady_clock::now() < deadline) {
+        asleep = client_tid != 0 && thread_asleep(client_tid);
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(asleep) << "the client did not wait for the handler";
     EXPECT_FALSE(entered.load());
     release = true;
     device.join();

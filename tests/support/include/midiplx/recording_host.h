@@ -1,5 +1,5 @@
 // A host that records every notice per window and every start-up dialog action, for tests and
-// tools that run the core in-process. Answers to sent notices and questions are programmable;
+// benchmarks that run the core in-process. Answers to sent notices and questions are programmable;
 // yield() steps the test clock by default, so STARTMIDICLOCK's wait runs in virtual time.
 #pragma once
 #include "midiplx/core.h"
