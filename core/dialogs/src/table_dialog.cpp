@@ -35,10 +35,14 @@ TableDialog::TableDialog(const DialogDescriptor& d, const FarMemory& memory,
         for (uint32_t i = 0; i < count; ++i) controls_.push_back(Control{entries[i], nullptr});
     const DialogLook bare;
     build(look ? *look : bare);
-    connect(qApp, &QApplication::focusChanged, this, &TableDialog::focus_changed);
+    focus_connection_ =
+        connect(qApp, &QApplication::focusChanged, this, &TableDialog::focus_changed);
 }
 
-TableDialog::~TableDialog() = default;
+TableDialog::~TableDialog() {
+    // The controls lose the focus while the base class destroys them.
+    disconnect(focus_connection_);
+}
 
 QWidget* TableDialog::control(int16_t id) const {
     for (const Control& c : controls_)
@@ -147,7 +151,7 @@ void TableDialog::build(const DialogLook& look) {
         auto* button = new QPushButton(QString::fromStdString(b.text), this);
         button->setObjectName(object_name("button", b.id));
         button->setAutoDefault(false);
-        button->setDefault(b.id == result_ok);
+        button->setDefault(b.id == command_ok);
         const int id = b.id;
         connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
         buttons->addWidget(button);
