@@ -93,6 +93,10 @@ QWidget* TableDialog::make_control(const DialogEntry& e, const DialogLook& look)
     auto* edit = new QLineEdit(this);
     edit->setObjectName(object_name("edit", id));
     if (e.text_limit > 0) edit->setMaxLength(e.text_limit);
+    // Number fields are as wide as the digits they take.
+    if (is_numeric_kind(e.kind) && e.text_limit > 0)
+        edit->setFixedWidth(
+            edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (e.text_limit + 1) + 16);
     return edit;
 }
 
@@ -127,6 +131,7 @@ void TableDialog::build(const DialogLook& look) {
             spins->addWidget(c.widget);
         } else {
             if (!row || !look.joins_row(c.entry.id)) {
+                if (row) row->addStretch();
                 row = new QHBoxLayout;
                 rows->addLayout(row);
             }
@@ -140,11 +145,13 @@ void TableDialog::build(const DialogLook& look) {
             spins = nullptr;
         }
         if (group && group->last_id == c.entry.id) {
+            if (row) row->addStretch();
             group = nullptr;
             rows = top;
             row = nullptr;
         }
     }
+    if (row) row->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (const DialogLook::Button& b : look.buttons) {
