@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins
+  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-tools-dev libqt6opengl6-dev
   libasound2-dev libjack-jackd2-dev jackd2 librtmidi-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
   python3 python3-mido midicsv libsmf-dev abcmidi

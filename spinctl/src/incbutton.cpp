@@ -38,6 +38,19 @@ IncButton::IncButton(int id, uint32_t style, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+IncButton::IncButton(QWidget* parent) : IncButton(0, IB_UP, parent) {}
+
+void IncButton::setId(int id) {
+    if (objectName() == QStringLiteral("IncButton %1").arg(id_) || objectName().isEmpty())
+        setObjectName(QStringLiteral("IncButton %1").arg(id));
+    id_ = id;
+}
+
+void IncButton::setArrowStyle(uint style) {
+    style_ = style;
+    update();
+}
+
 IncButton::~IncButton() {
     if (state().held == this) state() = HeldState{};
 }

@@ -22,12 +22,19 @@ class StepTimer;
 
 class IncButton : public QWidget {
     Q_OBJECT
+    // For forms made in Qt Designer, whose generated code sets these after construction.
+    Q_PROPERTY(int id READ id WRITE setId)
+    Q_PROPERTY(uint arrowStyle READ style WRITE setArrowStyle)
   public:
     IncButton(int id, uint32_t style, QWidget* parent = nullptr); // object name "IncButton <id>"
+    explicit IncButton(QWidget* parent = nullptr);                // identifier 0, up arrow
     ~IncButton() override;
 
     int id() const { return id_; }
     uint32_t style() const { return style_; }
+    // A new identifier renames the button only while it still has its automatic name.
+    void setId(int id);
+    void setArrowStyle(uint style);
     bool points_down() const { return (style_ & 0xFFFF) != 0; }
     bool is_pressed() const; // this button is the one held down
 
