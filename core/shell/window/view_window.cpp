@@ -16,6 +16,7 @@ void ViewWindow::notify(uint16_t command, int32_t lparam) {
     // Bounded: an empty view keeps only the recent ones.
     if (received_.size() >= 4096) received_.erase(received_.begin(), received_.begin() + 2048);
     received_.push_back({command, lparam});
+    emit notified(command, lparam);
     if (command == 2001 || command == 2003) update();
 }
 

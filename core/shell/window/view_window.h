@@ -22,6 +22,9 @@ class ViewWindow : public QWidget {
     virtual void notify(uint16_t command, int32_t lparam);
     const std::vector<Received>& received() const { return received_; }
 
+  signals:
+    void notified(quint16 command, qint32 lparam);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
