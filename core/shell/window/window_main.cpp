@@ -100,6 +100,15 @@ int run_window(int argc, char** argv, const char* song_file) {
         app.exec();
         return 3;
     }
+    // For the screenshot script: the frame as drawn, once the views have settled.
+    if (const char* shot = std::getenv("VIRELLA_SCREENSHOT"); shot && *shot) {
+        const QString file = QString::fromLocal8Bit(shot);
+        QTimer::singleShot(1500, &frame, [&frame, file] {
+            frame.grab().save(file, "PNG");
+            frame.document().mark_saved(frame.document().file_name());
+            frame.close();
+        });
+    }
     return app.exec();
 }
 
