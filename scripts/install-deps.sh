@@ -9,6 +9,7 @@ packages=(
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
   python3 python3-mido midicsv libsmf-dev abcmidi
   desktop-file-utils lintian mscompress libglib2.0-bin
+  fonts-dseg fonts-noto-core fonts-liberation2 xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,50 @@
 // virella: the sequencer. With --convert or --play it runs without a display and never opens
-// one.
+// one; the window program is a library loaded only when the window opens.
 #include "command_line.h"
 #include "convert.h"
 #include "engine/play.h"
 
+#include <dlfcn.h>
+#include <filesystem>
 #include <iostream>
+#include <sstream>
+
+namespace {
+
+using WindowMain = int (*)(int, char**, const char*);
+
+// libvirella_window.so beside the program's library directories, or where VIRELLA_WINDOW_LIB
+// names it.
+void* load_window_library(std::string& why) {
+    std::vector<std::string> candidates;
+    if (const char* lib = std::getenv("VIRELLA_WINDOW_LIB"); lib && *lib) candidates.push_back(lib);
+    std::error_code ec;
+    const auto exe_dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    std::stringstream dirs(VIRELLA_WINDOW_DIRS);
+    for (std::string rel; std::getline(dirs, rel, ':');)
+        candidates.push_back((exe_dir / rel / "libvirella_window.so").lexically_normal());
+    for (const std::string& path : candidates) {
+        if (!std::filesystem::exists(path)) continue;
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        why = dlerror();
+    }
+    if (why.empty()) why = "libvirella_window.so was not found";
+    return nullptr;
+}
+
+int run_window(int argc, char** argv, const std::string& song) {
+    std::string why;
+    void* lib = load_window_library(why);
+    auto entry = lib ? reinterpret_cast<WindowMain>(dlsym(lib, "virella_window_main")) : nullptr;
+    if (!entry) {
+        std::cerr << "virella: the window program cannot be loaded: " << why << '\n'
+                  << "use --convert IN OUT or --play FILE without it\n";
+        return 2;
+    }
+    return entry(argc, argv, song.empty() ? nullptr : song.c_str());
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using virella::CommandLine;
@@ -29,6 +69,5 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::window:
         break;
     }
-    std::cerr << "virella: this build has no window program; use --convert IN OUT or --play FILE\n";
-    return 2;
+    return run_window(argc, argv, cl.input);
 }

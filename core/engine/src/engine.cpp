@@ -82,6 +82,7 @@ void Engine::play() {
 
 void Engine::stop() {
     if (!open_) return;
+    start_pending_ = false; // a start still waiting for its setup does not happen
     if (clock_running() || song_.recording) link_.STOPMIDICLOCK();
 }
 

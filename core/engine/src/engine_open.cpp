@@ -86,6 +86,9 @@ void Engine::close_manager() {
     if (open_ && clock_running()) link_.STOPMIDICLOCK();
     if (preview_sounding_) view_.kill_preview_timer();
     preview_sounding_ = false;
+    start_pending_ = false;
+    queued_.clear();
+    queued_bytes_ = 0;
     for (int16_t* handle : {&seq_client_, &imm_client_}) {
         if (*handle) link_.CLOSEMIDI(*handle);
         *handle = 0;

@@ -24,6 +24,9 @@ bool Engine::wait_for_room(RINGBUF* ring, size_t bytes) {
 
 bool Engine::send_immediate(std::span<const uint8_t> message, uint8_t port) {
     if (!open_ || message.empty()) return false;
+    // Without waits a message that finds no room (or others before it) waits in the queue.
+    if (!config_.waits && (!queued_.empty() || ring_io::room(imm_out_) < message.size() + 4))
+        return enqueue(false, message, port);
     // The manager's rule: status, port and data bytes, plus three bytes it keeps free.
     if (!wait_for_room(imm_out_, message.size() + 4)) return false;
     if (!link_.STOREMIDIOUT(imm_client_, message.data(), port, message.size())) return false;
@@ -33,6 +36,8 @@ bool Engine::send_immediate(std::span<const uint8_t> message, uint8_t port) {
 
 bool Engine::write_immediate(std::span<const uint8_t> records) {
     if (!open_ || records.empty()) return false;
+    if (!config_.waits && (!queued_.empty() || ring_io::room(imm_out_) < records.size()))
+        return enqueue(true, records, 0);
     if (!wait_for_room(imm_out_, records.size())) return false;
     if (!ring_io::put(imm_out_, records)) return false;
     immediate_stalled_ = false;

@@ -36,8 +36,12 @@ int32_t Engine::handle_notice(const ManagerNotice& n) {
     case PXM_RELEASETEMPOMAP:
         virella::release_tempo_map(song_, *this);
         return 1;
-    case PXM_SETTING:
-        return ready_ ? on_setting(n.wparam, n.lparam) : 0;
+    case PXM_SETTING: {
+        if (!ready_) return 0;
+        int32_t answer = 0;
+        view_.write_song([&] { answer = on_setting(n.wparam, n.lparam); });
+        return answer;
+    }
     default:
         return 0;
     }

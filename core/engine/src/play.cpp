@@ -218,8 +218,7 @@ int play_song(const PlayOptions& options, ManagerLink& link, std::ostream& err) 
         }
         for (TrkInfo& t : song.trkinfo) t.port = uint8_t(options.port);
     }
-    engine.send_song_settings();
-    engine.hand_over_tempo_map();
+    engine.begin_song(false);
     engine.set_ready(true);
 
     engine.set_position(0);

@@ -16,7 +16,7 @@ void Engine::locate_and_fill() {
 }
 
 bool Engine::start_playback() {
-    if (!open_ || clock_running()) return false;
+    if (!open_ || start_pending_ || clock_running()) return false;
     pre_playback_setup();
     if (run_.reposition_pending) {
         suppress_position_ = true;
@@ -24,6 +24,13 @@ bool Engine::start_playback() {
         locate_and_fill();
     }
     view_.reset_beat_display();
+    if (!config_.waits) {
+        // The clock starts from poll() once the setup has left the ring.
+        start_pending_ = true;
+        start_asked_ = link_.now_ms();
+        poll();
+        return true;
+    }
     // The setup must have left before the song starts; a manager that stops draining must not
     // hold the program here.
     const uint32_t start = link_.now_ms();
@@ -34,6 +41,10 @@ bool Engine::start_playback() {
         }
         link_.idle();
     }
+    return start_clock();
+}
+
+bool Engine::start_clock() {
     if (!link_.STARTMIDICLOCK(0)) {
         view_.beep();
         return false;

@@ -12,7 +12,10 @@
 #include "model/song.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <span>
+#include <vector>
 
 namespace virella {
 
@@ -59,6 +62,12 @@ class EngineView {
     // The note preview's 500 ms timer; when it fires the program calls preview_timer().
     virtual void start_preview_timer(uint32_t /*ms*/) {}
     virtual void kill_preview_timer() {}
+    // The engine's own writes to the song (settings taken from the manager's notices) go
+    // through here, so that a program can route them through its song document.
+    virtual void write_song(const std::function<void()>& change) { change(); }
+    // Without waits (EngineConfig::waits false): the engine has work left for poll(); the
+    // program calls poll() again within a few milliseconds until pending() is false.
+    virtual void poll_soon() {}
 };
 
 struct EngineConfig {
@@ -67,6 +76,12 @@ struct EngineConfig {
     // Bounds of the two waits for the immediate ring (milliseconds of the manager's time).
     uint32_t start_wait_ms = 2000;     // until the pre-playback setup has left, at Start
     uint32_t immediate_wait_ms = 1000; // for room for one immediate message
+    // true: those waits loop here (the headless player). false: the engine never loops; a
+    // start waiting for the setup to leave and immediate messages waiting for room become
+    // states that poll() advances (a window whose event loop must keep turning).
+    bool waits = true;
+    // Bytes of immediate messages kept while the ring has no room (waits false).
+    size_t queue_bytes = 0x4000;
 };
 
 class Engine : private TempoMapSink {
@@ -100,6 +115,10 @@ class Engine : private TempoMapSink {
     void set_leadin(uint16_t beats, uint16_t in_record, uint16_t in_play);
     void arm_run(bool recording);
 
+    // After New, an open or an import: the song's settings and tempo map to the manager, and,
+    // when asked, the run prepared and the manager rewound with the pre-playback setup.
+    void begin_song(bool rewind_manager);
+
     // Scheduling.
     void prepare(bool for_recording = false);
     void locate();
@@ -120,6 +139,13 @@ class Engine : private TempoMapSink {
     // Notices and the 100 ms frame timer. handle_notice returns the answer to a sent notice.
     int32_t handle_notice(const ManagerNotice& notice);
     void frame_timer();
+
+    // Without waits: moves queued immediate messages into the ring as room appears, and
+    // starts the clock once the setup has left; gives up on either after its bound.
+    void poll();
+    // A start or queued messages are waiting for poll().
+    bool pending() const { return start_pending_ || !queued_.empty(); }
+    bool start_pending() const { return start_pending_; }
 
     // Immediate sends to a track's port. Each waits, within its bound, for room in the ring;
     // false when the message could not be stored.
@@ -162,6 +188,15 @@ class Engine : private TempoMapSink {
     void on_position_set(uint32_t ticks);
     int32_t on_setting(uint16_t selector, int64_t value);
     bool send_channel(uint8_t port, uint8_t status, uint8_t d1, uint8_t d2);
+    // Without waits: a message that found no room, kept in order for poll().
+    struct Queued {
+        bool record = false; // bytes are ring records (written as they are), else a message
+        uint8_t port = 0;
+        std::vector<uint8_t> bytes;
+    };
+    bool enqueue(bool record, std::span<const uint8_t> bytes, uint8_t port);
+    bool flush_queue();
+    bool start_clock();
 
     Song& song_;
     ManagerLink& link_;
@@ -182,6 +217,11 @@ class Engine : private TempoMapSink {
     bool suppress_position_ = false;
     bool in_time_handler_ = false;
     bool immediate_stalled_ = false;
+    std::deque<Queued> queued_;
+    size_t queued_bytes_ = 0;
+    uint32_t queued_since_ = 0;
+    bool start_pending_ = false;
+    uint32_t start_asked_ = 0;
     int ignore_metronome_ = 0, ignore_leadin_ = 0;
     uint16_t relocation_counter_ = 0;
 

@@ -1,0 +1,254 @@
+#include "frame.h"
+
+#include "engine/qt_link.h"
+#include "frame/command_table.h"
+#include "frame/shell_messages.h"
+#include "frame_parts.h"
+#include "help_window.h"
+#include "view_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace virella {
+
+namespace {
+EngineConfig window_engine_config() {
+    EngineConfig c;
+    c.waits = false; // the event loop must keep turning: waits become poll() states
+    return c;
+}
+} // namespace
+
+Frame::Frame(const FrameDeps& deps) : deps_(deps) {
+    setObjectName("Virella");
+    engine_view_ = std::make_unique<FrameEngineView>(*this);
+    engine_ = std::make_unique<Engine>(document_.engine_song(), deps_.link, *engine_view_,
+                                       window_engine_config());
+    transport_host_ = std::make_unique<FrameTransportHost>(*this);
+    options_ = std::make_unique<FrameOptions>(*this, deps_.link);
+    document_.set_bus(this);
+    document_.clock_running = [this] { return engine_->clock_running(); };
+    document_.reposition = [this] { engine_->set_position(document_.song().song_position); };
+    document_.title_changed = [this] { update_title(); };
+    document_.settings_changed = [this](unsigned) {
+        if (transport_) transport_->update();
+    };
+
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    build_transport();
+    column->addWidget(transport_);
+    mdi_ = new QMdiArea(centre);
+    mdi_->setObjectName("mdiclient");
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    column->addWidget(mdi_, 1);
+    setCentralWidget(centre);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        auto* v = w ? qobject_cast<ViewWindow*>(w->widget()) : nullptr;
+        if (!v) return;
+        last_view_kind_ = v->kind();
+        last_view_tempo_ = v == permanent_[2];
+    });
+
+    build_menu();
+    help_ = new HelpWindow(deps_.help_dir, this);
+    help_->hide();
+    update_title();
+
+    connect(&deps_.feed, &NoticeFeed::notice, this, &Frame::on_notice);
+    connect(&deps_.feed, &NoticeFeed::manager_gone, this, &Frame::on_manager_gone);
+    connect(&frame_timer_, &QTimer::timeout, this, [this] { engine_->frame_timer(); });
+    poll_timer_.setSingleShot(true);
+    connect(&poll_timer_, &QTimer::timeout, this, [this] { engine_->poll(); });
+}
+
+Frame::~Frame() {
+    frame_timer_.stop();
+    engine_->close_manager();
+}
+
+bool Frame::start(const QString& song_file) {
+    const bool opened = engine_->open_manager() == EngineMsg::none;
+    create_permanent_views();
+    engine_->set_ready(true);
+    if (!song_file.isEmpty()) open_song(song_file);
+    engine_->begin_song(true);
+    document_.redraw_all(true);
+    frame_timer_.start(100);
+    if (!opened) return false;
+    permanent_[0]->parentWidget()->showNormal();
+    if (!read_layout_file(deps_.layout_path, true)) {
+        permanent_[0]->parentWidget()->showNormal();
+        mdi_->tileSubWindows();
+    }
+    return true;
+}
+
+void Frame::build_transport() {
+    transport_ = new TransportPlaceholder(*transport_host_, this);
+    transport_->setObjectName("Transport");
+    transport_->setFixedHeight(deps_.display.transport_height);
+}
+
+void Frame::create_permanent_views() {
+    for (size_t i = 0; i < kPermanentViews.size(); ++i) {
+        const PermanentView& p = kPermanentViews[i];
+        auto* view = new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
+        QMdiSubWindow* sub = mdi_->addSubWindow(view);
+        sub->setWindowTitle(QString::fromUtf8(p.title.data(), p.title.size()));
+        view->setWindowTitle(sub->windowTitle());
+        sub->installEventFilter(this); // closing a permanent view only minimises it
+        sub->showMinimized();
+        permanent_[i] = view;
+    }
+    permanent_[0]->setFocus();
+}
+
+ViewWindow* Frame::create_view(int type) {
+    const ViewKindInfo* k = view_kind_by_type(type);
+    if (!k) return nullptr;
+    if (table_.used() >= kMaxViews) {
+        beep();
+        return nullptr;
+    }
+    auto* view =
+        new ViewWindow(QString::fromUtf8(k->class_name.data(), k->class_name.size()), k->kind);
+    table_.add(reinterpret_cast<uintptr_t>(view), k->kind);
+    connect(view, &QObject::destroyed, this,
+            [this, handle = reinterpret_cast<uintptr_t>(view)] { table_.remove(handle); });
+    QMdiSubWindow* sub = mdi_->addSubWindow(view);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(QString::fromUtf8(k->title.data(), k->title.size()));
+    view->setWindowTitle(sub->windowTitle());
+    sub->show();
+    return view;
+}
+
+std::vector<ViewWindow*> Frame::views() const {
+    std::vector<ViewWindow*> out;
+    for (const ViewTable::Entry& e : table_.entries())
+        if (e.handle) out.push_back(reinterpret_cast<ViewWindow*>(e.handle));
+    return out;
+}
+
+void Frame::close_all() {
+    for (ViewWindow* v : permanent_) v->parentWidget()->showMinimized();
+    for (ViewWindow* v : views()) {
+        table_.remove(reinterpret_cast<uintptr_t>(v));
+        v->parentWidget()->close();
+    }
+}
+
+// Delivers a notification to its audience, in table order, never to the sender and, for the
+// position, never to a minimised view.
+void Frame::deliver(const ViewNotice& n) {
+    auto tell = [&](ViewWindow* v) {
+        if (!v) return;
+        if (n.command == view_position && v->parentWidget()->isMinimized()) return;
+        v->notify(n.command, n.lparam);
+    };
+    switch (n.audience) {
+    case Audience::track_sheet:
+        tell(permanent_[0]);
+        return;
+    case Audience::song_editor:
+        tell(permanent_[1]);
+        return;
+    case Audience::tempo_map:
+        tell(permanent_[2]);
+        return;
+    default:
+        break;
+    }
+    int index = 0;
+    for (const ViewTable::Entry& e : table_.entries()) {
+        const int i = index++;
+        if (!e.handle || i == n.sender) continue;
+        const bool time = e.kind & kKindTime, note = e.kind & kKindNote;
+        const bool faders = (e.kind & 0xFF) == 7;
+        if ((n.audience == Audience::time_views && time && !note) ||
+            (n.audience == Audience::note_views && note) ||
+            (n.audience == Audience::faders && faders))
+            tell(reinterpret_cast<ViewWindow*>(e.handle));
+    }
+}
+
+void Frame::update_title() {
+    const QString name = QString::fromStdString(document_.file_name());
+    setWindowTitle(QStringLiteral("Virella - %1").arg(name.isEmpty() ? "(untitled)" : name));
+}
+
+int Frame::report(int number, const QString& arg) {
+    QString text = QString::fromStdString(shell_message_text(number));
+    if (!arg.isEmpty()) text.replace("%s", arg);
+    return deps_.presenter.show(this, text.left(79 + arg.size()), kMessageTitle, MessageButtons::ok,
+                                MessageIcon::none);
+}
+
+void Frame::beep() {
+    ++beeps_;
+    QApplication::beep();
+}
+
+void Frame::begin_busy() {
+    if (busy_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Frame::end_busy() {
+    if (busy_ > 0 && --busy_ == 0) QApplication::restoreOverrideCursor();
+}
+
+void Frame::on_notice(const ManagerNotice& n) {
+    engine_->handle_notice(n);
+}
+
+void Frame::on_manager_gone(const QString& text) {
+    deps_.presenter.show(this, text, kMessageTitle, MessageButtons::ok, MessageIcon::stop);
+    closing_ = true; // no question: nothing can be played or saved through a manager gone
+    QTimer::singleShot(0, qApp, &QApplication::quit);
+}
+
+void Frame::closeEvent(QCloseEvent* event) {
+    if (!closing_ && !ask_save_changes(0)) {
+        event->ignore();
+        return;
+    }
+    frame_timer_.stop();
+    engine_->close_manager();
+    help_->close();
+    event->accept();
+}
+
+void Frame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+}
+
+void Frame::changeEvent(QEvent* event) {
+    // Becoming active takes the tempo map back from any other program.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        engine_->hand_over_tempo_map();
+    QMainWindow::changeEvent(event);
+}
+
+bool Frame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        for (ViewWindow* v : permanent_)
+            if (v && watched == v->parentWidget()) {
+                static_cast<QWidget*>(watched)->showMinimized();
+                event->ignore();
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace virella

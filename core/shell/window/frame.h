@@ -1,0 +1,154 @@
+// The MDI frame "Virella": the menu "VIRELLA" built from the command table, dispatch by
+// command identifier, the transport bar above the MDI area, the three permanent views and the
+// view table, the layout file, the title bar and the save questions. It owns the song document
+// and the engine; views learn of changes only through the document's notifications.
+#pragma once
+#include "dialogs/message_presenter.h"
+#include "document/song_document.h"
+#include "engine/engine.h"
+#include "frame/display_type.h"
+#include "frame/layout_file.h"
+#include "frame/menu_state.h"
+#include "frame/view_kinds.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QAction;
+class QMenu;
+
+namespace virella {
+
+class NoticeFeed;
+class ViewWindow;
+class HelpWindow;
+class FrameEngineView;
+class FrameTransportHost;
+class FrameOptions;
+
+// Asks for a file name: empty when cancelled.
+class FileChooser {
+  public:
+    virtual ~FileChooser() = default;
+    virtual QString open_name(QWidget* owner, const QString& title, const QString& filter) = 0;
+    virtual QString save_name(QWidget* owner, const QString& title, const QString& filter) = 0;
+};
+
+struct FrameDeps {
+    ManagerLink& link;
+    NoticeFeed& feed;
+    MessagePresenter& presenter;
+    FileChooser& chooser;
+    DisplayType display;
+    QString help_dir;
+    QString layout_path; // the start-up layout file "virella.lay"
+};
+
+class Frame : public QMainWindow, private ViewBus {
+    Q_OBJECT
+  public:
+    explicit Frame(const FrameDeps& deps);
+    ~Frame() override;
+
+    // Start-up after the frame exists: the manager, the transport, the permanent views, the
+    // song named on the command line, the run prepared, the timers and the layout. False when
+    // the manager failed to open (the program then ends at its first turn of the loop).
+    bool start(const QString& song_file);
+
+    // A command by identifier, as the menu and the accelerators give it. False when the frame
+    // does not know it or its item is greyed.
+    bool command(uint16_t id);
+    QAction* action(uint16_t id) const;
+    // Recomputes every item's greying, check mark and text, as when a menu opens.
+    void update_menu_state();
+    MenuFacts menu_facts();
+
+    SongDocument& document() { return document_; }
+    Engine& engine() { return *engine_; }
+    QMdiArea* mdi() const { return mdi_; }
+    ViewWindow* permanent_view(int i) const { return permanent_[size_t(i)]; }
+    std::vector<ViewWindow*> views() const;
+    const ViewTable& view_table() const { return table_; }
+    HelpWindow* help() const { return help_; }
+    QWidget* transport() const { return transport_; }
+    int beeps() const { return beeps_; }
+    bool help_mode() const { return help_mode_; }
+    void set_help_mode(bool on) { help_mode_ = on; }
+
+    // The layout file.
+    bool write_layout_file(const QString& path);
+    bool read_layout_file(const QString& path, bool startup_default);
+    Layout current_layout() const;
+
+    // The questions about unsaved changes: true to go on.
+    bool ask_save_changes(int message_number);
+    bool save_song();
+    bool save_song_as();
+    bool open_song(const QString& path);
+
+    // Report message n in a box titled "Virella".
+    int report(int number, const QString& arg = {});
+    void beep();
+    void begin_busy();
+    void end_busy();
+    void update_title();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    friend class FrameEngineView;
+    friend class FrameTransportHost;
+    friend class FrameOptions;
+    void deliver(const ViewNotice& notice) override;
+    void build_menu();
+    void build_transport();
+    void create_permanent_views();
+    ViewWindow* create_view(int type);
+    void place_children();
+    void close_all();
+    void apply_window(QWidget* w, const LayoutWindow& record, bool frame);
+    void dispatch(uint16_t id);
+    void open_help(uint16_t id);
+    void on_notice(const ManagerNotice& n);
+    void on_manager_gone(const QString& text);
+    void new_song();
+    void run_dispatch_table();
+
+    FrameDeps deps_;
+    SongDocument document_;
+    std::unique_ptr<FrameEngineView> engine_view_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<FrameTransportHost> transport_host_;
+    std::unique_ptr<FrameOptions> options_;
+    QMdiArea* mdi_ = nullptr;
+    QWidget* transport_ = nullptr;
+    std::array<ViewWindow*, 3> permanent_{};
+    ViewTable table_;
+    std::map<uint16_t, QAction*> actions_;
+    std::map<uint16_t, std::function<void()>> handlers_;
+    std::vector<QMenu*> popups_;
+    HelpWindow* help_ = nullptr;
+    QTimer frame_timer_;
+    QTimer poll_timer_;
+    uint16_t last_view_kind_ = 0;
+    bool last_view_tempo_ = false;
+    bool help_mode_ = false;
+    bool multi_track_ = false;
+    int zoom_ = 1;
+    int beeps_ = 0;
+    int busy_ = 0;
+    bool closing_ = false;
+};
+
+} // namespace virella

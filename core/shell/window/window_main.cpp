@@ -1,0 +1,119 @@
+#include "window_main.h"
+
+#include "dialogs/message_presenter.h"
+#include "engine/qt_link.h"
+#include "font_table.h"
+#include "frame.h"
+#include "frame/shell_messages.h"
+#include "help_window.h"
+#include "midiplx_qt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QTimer>
+#include <string>
+
+namespace virella {
+
+namespace {
+
+class DialogChooser : public FileChooser {
+  public:
+    QString open_name(QWidget* owner, const QString& title, const QString& filter) override {
+        return QFileDialog::getOpenFileName(owner, title, {}, filter);
+    }
+    QString save_name(QWidget* owner, const QString& title, const QString& filter) override {
+        return QFileDialog::getSaveFileName(owner, title, {}, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    }
+};
+
+QString message(int n) {
+    return QString::fromStdString(shell_message_text(n));
+}
+
+} // namespace
+
+const char* config_directory() {
+    static std::string dir;
+    if (const char* home = std::getenv("VIRELLA_HOME"); home && *home) {
+        dir = home;
+    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        dir = std::string(xdg) + "/virella";
+    } else {
+        const char* h = std::getenv("HOME");
+        dir = std::string(h ? h : ".") + "/.config/virella";
+    }
+    return dir.c_str();
+}
+
+int load_fonts(const DisplayType& display, MessagePresenter& presenter) {
+    int loaded = 0;
+    for (const QString& name : font_set_files(display.font_set)) {
+        const FontMapping* font = find_font(name.toStdString());
+        const QString path = font ? font_path(*font) : name;
+        if (font && QFontDatabase::addApplicationFont(path) >= 0) {
+            ++loaded;
+            continue;
+        }
+        presenter.show(nullptr, message(msg_cant_load_font).replace("%s", path), kMessageTitle,
+                       MessageButtons::ok, MessageIcon::exclamation);
+    }
+    return loaded;
+}
+
+int run_window(int argc, char** argv, const char* song_file) {
+    QApplication app(argc, argv);
+    app.setApplicationName("Virella");
+    QtMessagePresenter presenter;
+    // Windows' standard or enhanced mode has no meaning here: that check always passes.
+    const QRect screen = app.primaryScreen() ? app.primaryScreen()->geometry() : QRect();
+    const DisplayType display =
+        display_type_for(screen.width(), screen.height(), std::getenv("VIRELLA_DISPLAY_TYPE"));
+    if (display.type == 0) {
+        presenter.show(nullptr, message(msg_video_driver), kMessageTitle, MessageButtons::ok,
+                       MessageIcon::stop);
+        return 1;
+    }
+    load_fonts(display, presenter);
+    app.setFont(QFont(QString::fromUtf8(kTextFamily.data()), 9));
+    midiplx::qt::install_presenter();
+
+    QtManagerLink link;
+    DialogChooser chooser;
+    FrameDeps deps{link,
+                   link,
+                   presenter,
+                   chooser,
+                   display,
+                   help_directory(),
+                   QDir(config_directory()).filePath("virella.lay")};
+    Frame frame(deps);
+    frame.resize(std::min(screen.width(), 1280), std::min(screen.height(), 1024) - 40);
+    frame.show();
+    if (!frame.start(QString::fromLocal8Bit(song_file ? song_file : ""))) {
+        // The manager could not be opened: its message was shown; the windows end at once.
+        QTimer::singleShot(0, &app, &QApplication::quit);
+        app.exec();
+        return 3;
+    }
+    // For the screenshot script: the frame as drawn, once the views have settled.
+    if (const char* shot = std::getenv("VIRELLA_SCREENSHOT"); shot && *shot) {
+        const QString file = QString::fromLocal8Bit(shot);
+        QTimer::singleShot(1500, &frame, [&frame, file] {
+            frame.grab().save(file, "PNG");
+            frame.document().mark_saved(frame.document().file_name());
+            frame.close();
+        });
+    }
+    return app.exec();
+}
+
+} // namespace virella
+
+extern "C" int virella_window_main(int argc, char** argv, const char* song_file) {
+    return virella::run_window(argc, argv, song_file);
+}

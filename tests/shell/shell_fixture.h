@@ -1,0 +1,84 @@
+// The window under test: the frame on an in-process manager under the test clock (its MPU-401
+// model's wire ends in a capture), a presenter that answers message boxes from a script and
+// keeps what they said, and a file chooser that answers from a script.
+#pragma once
+#include "engine/inprocess_link.h"
+#include "engine/qt_link.h"
+#include "frame.h"
+
+#include <platform/midi_wire.h>
+#include <platform/mpu401_model.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace virella::test {
+
+struct ShownMessage {
+    QString text, title;
+    MessageButtons buttons;
+    MessageIcon icon;
+};
+
+class ScriptedPresenter : public MessagePresenter {
+  public:
+    int show(QWidget*, const QString& text, const QString& title, MessageButtons buttons,
+             MessageIcon icon) override {
+        shown.push_back({text, title, buttons, icon});
+        if (answers.empty()) return buttons == MessageButtons::ok ? answer_ok : answer_cancel;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<int> answers;
+    std::vector<ShownMessage> shown;
+};
+
+class ScriptedChooser : public FileChooser {
+  public:
+    QString open_name(QWidget*, const QString&, const QString&) override { return next(); }
+    QString save_name(QWidget*, const QString&, const QString&) override { return next(); }
+    std::deque<QString> names; // empty: cancelled
+    int asked = 0;
+
+  private:
+    QString next() {
+        ++asked;
+        if (names.empty()) return {};
+        QString n = names.front();
+        names.pop_front();
+        return n;
+    }
+};
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Builds and starts the frame; false when the manager did not open.
+    bool start(const QString& song = {});
+    // Runs the manager and the event loop for ms milliseconds of virtual time.
+    void run_ms(uint32_t ms);
+    // Runs until cond holds or max_ms of virtual time have passed.
+    bool run_until(const std::function<bool()>& cond, uint32_t max_ms = 10000);
+    // A song of a few notes on track 1 (channel 1), written as a song file.
+    std::string write_song(const std::string& name, int notes = 8);
+    // Marks the song changed through a command, as an edit would.
+    void edit();
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+    platform::Capture capture_;
+    std::unique_ptr<platform::Mpu401Model> model_;
+    std::unique_ptr<InProcessLink> link_;
+    std::unique_ptr<PollingNoticeFeed> feed_;
+    ScriptedPresenter presenter_;
+    ScriptedChooser chooser_;
+    std::unique_ptr<Frame> frame_;
+};
+
+} // namespace virella::test
