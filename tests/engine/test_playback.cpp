@@ -16,11 +16,12 @@ class Playback : public EngineTest {
     }
     // Time (ms after the start) of the first interrupt at which the manager has reached a tick,
     // at 120 BPM and 480 ticks per beat with its 6 ms timer: interrupt k (from 1) is at song
-    // tick trunc(6k x 480 / 500), and comes every 6 x 1193 counts of the 1.193182 MHz timer.
+    // tick trunc(6k x 480 / 500), and comes every 6 ms: the 1.193182 MHz timer's counts average
+    // 6 x 1193.182, each at most one input clock (0.84 us) off the millisecond grid.
     static double due_ms_at_120(uint32_t tick) {
         uint32_t k = 1;
         while (144 * k / 25 < tick) ++k;
-        return k * (6 * 1193 / 1193.182);
+        return k * 6.0;
     }
 };
 

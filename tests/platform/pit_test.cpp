@@ -41,10 +41,10 @@ TEST_F(PitTest, CountGivesThePeriodAndEachStepIsOneInterrupt) {
     EXPECT_FALSE(test_clock::step()); // the count takes effect with its high byte
     outp(0x40, 0x1B);
     EXPECT_EQ(pit_channel0_count(), 7158u);
-    const uint64_t period = 5999085; // 7158 / 1193182 s, to the nearest ns
-    EXPECT_EQ(pit_channel0_period_ns(), period);
+    EXPECT_EQ(pit_channel0_period_ns(), 5999085u); // 7158 / 1193182 s, to the nearest ns
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(test_clock::step());
-    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{period, 2 * period, 3 * period}));
+    // Each interrupt at the nanosecond its exact time falls in: 5999084.7 ns apart.
+    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{5999084, 11998169, 17997254}));
     EXPECT_EQ(ms_counter(), 17u);
 }
 
