@@ -297,3 +297,45 @@ TEST_F(ExactClock, MultimediaTickDoesNotWaitForAClientHoldingTheLock) {
 
 } // namespace
 } // namespace midiplx::test
+
+namespace midiplx::test {
+namespace {
+
+struct TimingCase {
+    const char* settings; // the preferences program's keys
+    const char* timer;    // the start-up dialog's timer line
+    int32_t fast;         // MS_FFMULTIPLIER
+    int period;           // clock ms per interrupt
+};
+
+class TimerSettings : public ManagerTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(TimerSettings, StartUpTakesTheTickPeriodAndFastForwardFromTheSettingsFile) {
+    const TimingCase& c = GetParam();
+    write_settings(std::string("[MIDIPlx.Ports]\nfakedrv.so=1\n") + c.settings);
+    open_client(5, CF_TICKTIME);
+    EXPECT_EQ(host_.presenter_.items[hello_detail], c.timer);
+    EXPECT_EQ(manager_->INFOMIDI(MS_FFMULTIPLIER), c.fast);
+    ASSERT_EQ(start_clock(), 1);
+    step(3);
+    EXPECT_EQ(manager_->INFOMIDI(MS_MSECTIME), 3 * c.period);
+    manager_->FASTFORWARDMIDI();
+    step(1);
+    EXPECT_EQ(manager_->INFOMIDI(MS_MSECTIME), 3 * c.period + c.fast * c.period);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TimerSettings,
+    ::testing::Values(TimingCase{"", "System Timer (6)", 2, 6},
+                      TimingCase{"[MIDIPlx.Timer]\nTiming=1\n[MIDIPlx.Settings]\nFASTTICKS=4\n",
+                                 "System Timer (1)", 4, 1},
+                      TimingCase{"[MIDIPlx.Timer]\nTiming=20\n[MIDIPlx.Settings]\nFASTTICKS=10\n",
+                                 "System Timer (20)", 10, 20},
+                      TimingCase{"[MIDIPlx.Timer]\nTiming=21\n[MIDIPlx.Settings]\nFASTTICKS=11\n",
+                                 "System Timer (6)", 2, 6},
+                      TimingCase{"[MIDIPlx.Timer]\nTiming=0\n[MIDIPlx.Settings]\nFASTTICKS=1\n",
+                                 "System Timer (6)", 2, 6},
+                      TimingCase{"[MIDIPlx.Timer]\nTiming=fast\n", "System Timer (6)", 2, 6}));
+
+} // namespace
+} // namespace midiplx::test
