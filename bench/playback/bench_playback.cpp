@@ -119,8 +119,9 @@ class Recorder {
     std::atomic<size_t> count_[2] = {};
 };
 
-// The reference: writes every message at the frame of its due time, from a start time set
-// before its first cycle of play.
+// The reference: writes every message at the frame of its due time, from a start time handed
+// over with the messages. The process callback alone owns its position in them; play and stop
+// publish a new generation that it takes up at its next cycle.
 class Reference {
   public:
     bool open() {
@@ -134,52 +135,55 @@ class Reference {
     ~Reference() {
         if (client_) jack_client_close(client_);
     }
-    // Plays due from start_us on (the caller keeps due alive until done()).
-    void play(const std::vector<Due>* due, jack_time_t start_us) {
-        next_.store(0);
-        start_us_ = start_us;
-        due_.store(due, std::memory_order_release);
-    }
-    // Lets go of the messages; returns once no cycle can still be reading them.
-    void stop() {
-        due_.store(nullptr, std::memory_order_release);
-        const jack_nframes_t now = jack_frame_time(client_);
-        while (int32_t(jack_last_frame_time(client_) - now) <=
-               int32_t(jack_get_buffer_size(client_)))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    bool done() const {
-        const auto* d = due_.load();
-        return !d || next_.load() >= d->size();
-    }
-    jack_time_t start_us() const { return start_us_; }
+    // Plays due from start_us on; the caller keeps due alive until stop() has returned.
+    void play(const std::vector<Due>* due, jack_time_t start_us) { publish(due, start_us); }
+    bool done() const { return finished_.load() == generation_.load(); }
+    void stop() { publish(nullptr, 0); }
+    jack_time_t start_us() const { return start_pending_; }
 
   private:
+    // Returns once the callback has taken up the new generation.
+    void publish(const std::vector<Due>* due, jack_time_t start_us) {
+        due_pending_ = due;
+        start_pending_ = start_us;
+        const uint64_t g = generation_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        while (taken_.load(std::memory_order_acquire) != g)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     static int process(jack_nframes_t frames, void* self) {
         auto* r = static_cast<Reference*>(self);
         void* buffer = jack_port_get_buffer(r->port_, frames);
         jack_midi_clear_buffer(buffer);
-        const std::vector<Due>* due = r->due_.load(std::memory_order_acquire);
-        if (!due) return 0;
+        const uint64_t g = r->generation_.load(std::memory_order_acquire);
+        if (g != r->taken_.load(std::memory_order_relaxed)) {
+            r->due_ = r->due_pending_;
+            r->start_ = r->start_pending_;
+            r->next_ = 0;
+            r->taken_.store(g, std::memory_order_release);
+        }
+        if (!r->due_) return 0;
         const jack_nframes_t start = jack_last_frame_time(r->client_);
-        size_t i = r->next_.load();
         jack_nframes_t last = 0;
-        for (; i < due->size(); ++i) {
-            const Due& d = (*due)[i];
-            const jack_time_t at = r->start_us_ + jack_time_t(std::llround(d.seconds * 1e6));
+        for (; r->next_ < r->due_->size(); ++r->next_) {
+            const Due& d = (*r->due_)[r->next_];
+            const jack_time_t at = r->start_ + jack_time_t(std::llround(d.seconds * 1e6));
             const int32_t offset = int32_t(jack_time_to_frames(r->client_, at) - start);
             if (offset >= int32_t(frames)) break;
             last = std::max(last, offset < 0 ? 0 : jack_nframes_t(offset));
             if (jack_midi_event_write(buffer, last, d.bytes.data(), d.bytes.size())) break;
         }
-        r->next_.store(i);
+        if (r->next_ >= r->due_->size()) r->finished_.store(g);
         return 0;
     }
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
-    std::atomic<const std::vector<Due>*> due_{nullptr};
-    std::atomic<size_t> next_{0};
-    jack_time_t start_us_ = 0;
+    std::atomic<uint64_t> generation_{0}, taken_{0}, finished_{0};
+    const std::vector<Due>* due_pending_ = nullptr;
+    jack_time_t start_pending_ = 0;
+    // The process callback's own.
+    const std::vector<Due>* due_ = nullptr;
+    jack_time_t start_ = 0;
+    size_t next_ = 0;
 };
 
 struct Figures {
@@ -267,10 +271,16 @@ void BM_PlayIntoJack(benchmark::State& state) {
             "the peer tools could not write the files (python3-mido, csvmidi, abc2midi)");
         return;
     }
-    jackd.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                (base / "jackd.log").string());
-    waiter.start({"jack_wait", "-w", "-t", "10"}, (base / "wait.log").string());
-    if (waiter.wait(std::chrono::seconds(15)) != 0) {
+    // JACK allows a few servers at a time on a machine: when others hold them, try again.
+    bool up = false;
+    for (int attempt = 0; attempt < 20 && !up; ++attempt) {
+        jackd.stop();
+        jackd.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                    (base / "jackd.log").string());
+        waiter.start({"jack_wait", "-w", "-t", "5"}, (base / "wait.log").string());
+        up = waiter.wait(std::chrono::seconds(10)) == 0;
+    }
+    if (!up) {
         state.SkipWithError("no JACK server");
         return;
     }
