@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -191,38 +192,62 @@ struct Figures {
     size_t lost = 0, matched = 0;
 };
 
-// Matches due messages to heard ones in order (extras, such as the set-up before the start
-// and the notes ended at stop, are skipped), then fits delay = a + b x song time over the
-// messages after the first 50 ms (the ones at 0 may be sent before the clock starts).
+// Matches each due message to the earliest unused heard one of the same bytes near its
+// expected time (extras, such as the set-up before the start and the notes ended at stop, stay
+// unmatched), then fits delay = a + b x song time over the messages after the first 50 ms (the
+// ones at 0 may be sent before the clock starts). The expected time comes from the delay of
+// the first matches in order.
 Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, double zero_us) {
     std::vector<Bytes> got;
-    std::vector<jack_time_t> when;
+    std::vector<double> when;
     for (const Heard& h : heard) {
         Bytes b(h.bytes, h.bytes + h.size);
         // System exclusive in several events is one message.
-        if (!got.empty() && !b.empty() && b[0] != 0xF0 && b[0] < 0x80 && !got.back().empty() &&
+        if (!got.empty() && !b.empty() && b[0] < 0x80 && !got.back().empty() &&
             got.back()[0] == 0xF0 && got.back().back() != 0xF7) {
             got.back().insert(got.back().end(), b.begin(), b.end());
             continue;
         }
         got.push_back(normal(b));
-        when.push_back(h.us);
+        when.push_back(double(h.us) - zero_us);
     }
     Figures f;
+    // The delay, from the first messages after 50 ms matched in order.
+    std::vector<double> first;
+    for (size_t i = 0, k = 0; i < due.size() && first.size() < 25; ++i) {
+        if (due[i].seconds < 0.05) continue;
+        const Bytes want = normal(due[i].bytes);
+        size_t j = k;
+        while (j < got.size() && got[j] != want) ++j;
+        if (j == got.size()) continue;
+        first.push_back(when[j] - due[i].seconds * 1e6);
+        k = j + 1;
+    }
+    if (first.empty()) return f;
+    std::sort(first.begin(), first.end());
+    const double delay = first[first.size() / 2];
+    std::map<Bytes, std::vector<size_t>> by_bytes;
+    for (size_t j = 0; j < got.size(); ++j) by_bytes[got[j]].push_back(j);
+    std::map<Bytes, size_t> next_of;
     std::vector<std::pair<double, double>> points; // song seconds, delay us
-    size_t at = 0;
+    constexpr double window_us = 50000;
     for (const Due& d : due) {
         const Bytes want = normal(d.bytes);
-        size_t k = at;
-        while (k < got.size() && got[k] != want && k < at + 256) ++k;
-        if (k >= got.size() || got[k] != want) {
+        const double expect = d.seconds * 1e6 + delay;
+        auto it = by_bytes.find(want);
+        size_t& n = next_of[want];
+        // Heard ones too early for this message cannot match any later one of the same bytes.
+        // The set-up at time 0 may leave before the clock starts.
+        const double earliest = d.seconds < 0.05 ? -1e300 : expect - window_us;
+        while (it != by_bytes.end() && n < it->second.size() && when[it->second[n]] < earliest) ++n;
+        if (it == by_bytes.end() || n >= it->second.size() ||
+            when[it->second[n]] > expect + window_us) {
             ++f.lost;
             continue;
         }
-        at = k + 1;
+        const size_t k = it->second[n++];
         ++f.matched;
-        if (d.seconds >= 0.05)
-            points.push_back({d.seconds, double(when[k]) - zero_us - d.seconds * 1e6});
+        if (d.seconds >= 0.05) points.push_back({d.seconds, when[k] - d.seconds * 1e6});
     }
     if (points.size() < 2) return f;
     double st = 0, sd = 0, stt = 0, std_ = 0;
