@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     if (access(platform::profile_path("MPlxDemo.INI").c_str(), F_OK) != 0) {
         platform::write_profile_string("MIDIPlx.Ports", "pxmpc.so", "0, 0, 0", "MPlxDemo.INI");
         platform::write_profile_string("MIDIPlx.Timer", "Multimedia", "0", "MPlxDemo.INI");
+        platform::write_profile_string("MIDIPlx.Timer", "Timing", "1", "MPlxDemo.INI");
     }
 
     // The emulated interfaces the drivers reach, when this machine has a description of them.

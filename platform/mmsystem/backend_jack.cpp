@@ -2,6 +2,11 @@
 // every JACK MIDI output port an input device. One JACK client serves them all. The process
 // callback only moves bytes between lock-free rings and the port buffers; input is delivered
 // to the sinks by a plain thread that the process callback wakes.
+//
+// Output keeps time: each message carries the JACK frame time at which it was handed to the
+// device and is written at that frame one period later, so the timer's rhythm reaches the port
+// with a constant latency of one period (reported as the output ports' capture latency)
+// instead of being gathered at the start of the next cycle.
 #include "mm_devices.h"
 
 #include <cerrno>
@@ -14,7 +19,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 namespace mmsystem {
 namespace {
@@ -26,6 +33,7 @@ constexpr size_t max_event = 4096;
 
 struct Slot {
     std::atomic<bool> active{false};
+    jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     jack_ringbuffer_t* ring = nullptr;
     std::mutex delivery; // input: held while delivering to sink
@@ -55,19 +63,60 @@ Jack& jack() {
 
 void jack_silence(const char*) {}
 
-// Real-time: no allocation, no locks.
+// An output record in the ring: the message's size and the frame time it arrived at, then
+// its bytes.
+struct OutRecord {
+    uint16_t size;
+    jack_nframes_t arrived;
+};
+constexpr size_t out_header = sizeof(uint16_t) + sizeof(jack_nframes_t);
+
+bool peek_record(jack_ringbuffer_t* ring, OutRecord& r) {
+    uint8_t h[out_header];
+    if (jack_ringbuffer_read_space(ring) < out_header) return false;
+    jack_ringbuffer_peek(ring, reinterpret_cast<char*>(h), out_header);
+    r.size = uint16_t(h[0] | h[1] << 8);
+    std::memcpy(&r.arrived, h + 2, sizeof r.arrived);
+    return jack_ringbuffer_read_space(ring) >= out_header + r.size;
+}
+
+// Real-time: no allocation, no locks. A message is due at the frame it arrived at plus one
+// period: in this cycle at offset arrived + frames - start. One that arrived during this cycle
+// waits for the next; one that is overdue (the cycle ran late) goes first, in order.
 void drain_output(Slot& slot, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(slot.port, frames);
     jack_midi_clear_buffer(buffer);
-    uint8_t size_bytes[2];
-    while (jack_ringbuffer_read_space(slot.ring) >= 2) {
-        jack_ringbuffer_peek(slot.ring, reinterpret_cast<char*>(size_bytes), 2);
-        const size_t size = size_bytes[0] | size_t(size_bytes[1]) << 8;
-        if (jack_ringbuffer_read_space(slot.ring) < 2 + size) break;
-        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, size);
-        if (!event) break; // the port buffer is full: the rest goes next cycle
-        jack_ringbuffer_read_advance(slot.ring, 2);
-        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(event), size);
+    const jack_nframes_t start = jack_last_frame_time(slot.client);
+    jack_nframes_t last = 0;
+    bool written = false;
+    OutRecord r;
+    while (peek_record(slot.ring, r)) {
+        const int32_t offset = int32_t(r.arrived + frames - start);
+        if (offset >= int32_t(frames)) break;
+        jack_nframes_t at = offset < 0 ? 0 : jack_nframes_t(offset);
+        if (at < last) at = last;
+        jack_midi_data_t* event = jack_midi_event_reserve(buffer, at, r.size);
+        if (!event && written) break; // the port buffer is full: the rest goes next cycle
+        jack_ringbuffer_read_advance(slot.ring, out_header);
+        if (!event) { // larger than an empty port buffer holds: it can never be written
+            jack_ringbuffer_read_advance(slot.ring, r.size);
+            continue;
+        }
+        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(event), r.size);
+        last = at;
+        written = true;
+    }
+}
+
+// Output ports add one period to what passes through them.
+void report_latency(jack_latency_callback_mode_t mode, void*) {
+    if (mode != JackCaptureLatency) return;
+    Jack& j = jack();
+    for (Slot& slot : j.outputs) {
+        if (!slot.active.load(std::memory_order_acquire) || !slot.port) continue;
+        const jack_nframes_t period = jack_get_buffer_size(slot.client);
+        jack_latency_range_t range{period, period};
+        jack_port_set_latency_range(slot.port, JackCaptureLatency, &range);
     }
 }
 
@@ -152,6 +201,7 @@ bool connect_client(std::string& why) {
         return false;
     }
     jack_set_process_callback(j.client, process, nullptr);
+    jack_set_latency_callback(j.client, report_latency, nullptr);
     jack_on_shutdown(j.client, shutdown, nullptr);
     if (jack_activate(j.client) != 0) {
         jack_client_close(j.client);
@@ -188,6 +238,7 @@ Slot* open_slot(std::array<Slot, max_ports>& slots, const char* prefix, unsigned
         if (!slot.port) break;
         slot.ring = jack_ringbuffer_create(ring_bytes);
         jack_ringbuffer_mlock(slot.ring);
+        slot.client = j.client;
         return &slot;
     }
     message = "JACK: no port could be registered";
@@ -205,15 +256,17 @@ bool connect_ports(jack_client_t* client, const char* from, const char* to) {
     return false;
 }
 
-void close_slot(Slot& slot) {
+// The caller has made sure nothing writes the slot's ring any more, and that the input
+// delivery thread no longer reads it (inactive under the delivery lock).
+void close_slot(Slot& slot, bool drain) {
     // What was sent last (the notes ended at stop) still leaves: let the process callback
     // drain an output's ring first, for a bounded time.
     Jack& owner = jack();
-    for (int i = 0;
-         i < 200 && owner.alive.load() && slot.ring && jack_ringbuffer_read_space(slot.ring) > 0;
+    for (int i = 0; drain && i < 200 && owner.alive.load() && slot.ring &&
+                    jack_ringbuffer_read_space(slot.ring) > 0;
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (slot.ring && jack_ringbuffer_read_space(slot.ring) == 0) wait_two_cycles();
+    if (drain && slot.ring && jack_ringbuffer_read_space(slot.ring) == 0) wait_two_cycles();
     slot.active.store(false, std::memory_order_release);
     wait_two_cycles();
     Jack& j = jack();
@@ -221,6 +274,7 @@ void close_slot(Slot& slot) {
     if (slot.ring) jack_ringbuffer_free(slot.ring);
     slot.port = nullptr;
     slot.ring = nullptr;
+    slot.client = nullptr;
 }
 
 class JackOutput : public OutputDevice {
@@ -230,22 +284,29 @@ class JackOutput : public OutputDevice {
     bool open(std::string& message) override {
         Jack& j = jack();
         std::lock_guard lock(j.mutex);
-        slot_ = open_slot(j.outputs, "out_", JackPortIsOutput, message);
-        if (!slot_) return false;
-        slot_->active.store(true, std::memory_order_release);
-        if (!connect_ports(j.client, jack_port_name(slot_->port), target_.c_str())) {
+        Slot* slot = open_slot(j.outputs, "out_", JackPortIsOutput, message);
+        if (!slot) return false;
+        slot->active.store(true, std::memory_order_release);
+        if (!connect_ports(j.client, jack_port_name(slot->port), target_.c_str())) {
             message = "JACK: cannot connect to \"" + target_ + "\"";
-            close_slot(*slot_);
-            slot_ = nullptr;
+            close_slot(*slot, false);
             return false;
         }
+        jack_recompute_total_latencies(j.client);
+        std::lock_guard writer(write_mutex_);
+        slot_ = slot;
         return true;
     }
     void close() override {
         Jack& j = jack();
         std::lock_guard lock(j.mutex);
-        if (slot_) close_slot(*slot_);
-        slot_ = nullptr;
+        Slot* slot = nullptr;
+        {
+            // Under the writers' lock: once it is released no send touches the slot again.
+            std::lock_guard writer(write_mutex_);
+            slot = std::exchange(slot_, nullptr);
+        }
+        if (slot) close_slot(*slot, true);
     }
     void send_short(const uint8_t* bytes, size_t count) override { write(bytes, count); }
     bool send_long(OutputHandle&, MIDIHDR* header) override {
@@ -257,9 +318,12 @@ class JackOutput : public OutputDevice {
     void write(const uint8_t* bytes, size_t count) {
         std::lock_guard lock(write_mutex_); // one writer at a time into the ring
         if (!slot_ || count == 0 || count > 0xFFFF) return;
-        if (jack_ringbuffer_write_space(slot_->ring) < 2 + count) return;
-        const uint8_t size_bytes[2] = {uint8_t(count), uint8_t(count >> 8)};
-        jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(size_bytes), 2);
+        if (jack_ringbuffer_write_space(slot_->ring) < out_header + count) return;
+        // The moment the message reached the device, on JACK's frame clock.
+        const jack_nframes_t arrived = jack_frame_time(slot_->client);
+        uint8_t header[out_header] = {uint8_t(count), uint8_t(count >> 8)};
+        std::memcpy(header + 2, &arrived, sizeof arrived);
+        jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(header), out_header);
         jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(bytes), count);
     }
     std::string target_;
@@ -296,9 +360,14 @@ class JackInput : public InputDevice {
   private:
     void close_locked() {
         if (!slot_) return;
-        close_slot(*slot_);
-        std::lock_guard delivery(slot_->delivery);
-        slot_->sink = nullptr;
+        {
+            // Under the delivery lock: once it is released the delivery thread skips the slot,
+            // so its ring can go.
+            std::lock_guard delivery(slot_->delivery);
+            slot_->active.store(false, std::memory_order_release);
+            slot_->sink = nullptr;
+        }
+        close_slot(*slot_, false);
         slot_ = nullptr;
     }
     std::string source_;

@@ -42,8 +42,10 @@ struct PeriodicTimer::State {
     std::atomic<bool> thread_running{false};
     std::atomic<bool> realtime{false};
     // retune publishes period and base, then bumps the generation the thread watches.
-    std::atomic<uint64_t> period{0};
+    std::atomic<uint64_t> units{0};
+    std::atomic<uint64_t> per_second{1000000000};
     std::atomic<uint64_t> base{0};
+    std::atomic<uint64_t> reload_units{0}; // 0: none pending
     std::atomic<uint64_t> generation{0};
     std::atomic<uint64_t> virtual_id{0};
 
@@ -52,28 +54,36 @@ struct PeriodicTimer::State {
 };
 
 void PeriodicTimer::State::run(Callback callback) {
-    uint64_t seen = generation.load(std::memory_order_acquire);
-    uint64_t step = period.load();
-    uint64_t deadline = base.load() + step;
+    uint64_t seen = generation.load(std::memory_order_acquire) + 1; // read the period first
+    TimerPeriod step;
+    detail::Deadline next;
     while (!stopping.load(std::memory_order_acquire)) {
         const uint64_t gen = generation.load(std::memory_order_acquire);
         if (gen != seen) {
             seen = gen;
-            step = period.load();
-            deadline = base.load() + step;
+            step = TimerPeriod{units.load(), per_second.load()};
+            next = detail::Deadline{base.load(), 0};
+            next.advance(step);
         }
         const uint64_t now = monotonic_ns();
-        if (now < deadline) {
-            sleep_until_ns(std::min(deadline, now + max_sleep_slice_ns));
+        if (now < next.ns) {
+            sleep_until_ns(std::min(next.ns, now + max_sleep_slice_ns));
             continue;
         }
+        // The cycle starting now has the length last written, as an 8253 loads its count.
+        if (const uint64_t u = reload_units.exchange(0)) step.units = u;
+        next.advance(step);
         callback();
-        deadline += step;
         // A late wake-up delivers the calls it missed at once, as timer hardware latches its
         // interrupts, so whoever counts calls keeps time. Only a stall longer than
         // max_catch_up_ns (a debugger, a suspended machine) is skipped, back on the grid.
         const uint64_t after = monotonic_ns();
-        if (after > deadline + max_catch_up_ns) deadline += (after - deadline) / step * step;
+        if (after > next.ns + max_catch_up_ns) {
+            const uint64_t step_ns =
+                std::max<uint64_t>(1, step.units * 1000000000u / step.units_per_second);
+            next.advance(
+                TimerPeriod{step.units * ((after - next.ns) / step_ns), step.units_per_second});
+        }
     }
 }
 
@@ -97,16 +107,22 @@ PeriodicTimer::~PeriodicTimer() {
 }
 
 bool PeriodicTimer::start(uint64_t period_ns, Callback callback) {
-    if (period_ns == 0 || !callback) return false;
+    return start(TimerPeriod{period_ns}, std::move(callback));
+}
+
+bool PeriodicTimer::start(TimerPeriod period, Callback callback) {
+    if (!period.valid() || !callback) return false;
     std::lock_guard lock(state_->control);
     state_->stop_locked();
     if (test_clock::enabled()) {
         state_->virtual_id = detail::virtual_timer_add(
-            period_ns, std::make_shared<const Callback>(std::move(callback)));
+            period, std::make_shared<const Callback>(std::move(callback)));
         return true;
     }
     state_->stopping.store(false);
-    state_->period.store(period_ns);
+    state_->units.store(period.units);
+    state_->per_second.store(period.units_per_second);
+    state_->reload_units.store(0);
     state_->base.store(monotonic_ns());
     State* s = state_.get();
     state_->thread =
@@ -125,15 +141,30 @@ void PeriodicTimer::stop() {
 }
 
 bool PeriodicTimer::retune(uint64_t period_ns) {
-    if (period_ns == 0) return false;
+    return retune(TimerPeriod{period_ns});
+}
+
+bool PeriodicTimer::retune(TimerPeriod period) {
+    if (!period.valid()) return false;
     // No control lock: a callback may retune (the 8253 reprogrammed from an interrupt handler)
     // while another thread waits in stop for that callback.
     if (const uint64_t id = state_->virtual_id.load())
-        return detail::virtual_timer_retune(id, period_ns);
+        return detail::virtual_timer_retune(id, period);
     if (!state_->thread_running.load()) return false;
-    state_->period.store(period_ns);
+    state_->reload_units.store(0);
+    state_->units.store(period.units);
+    state_->per_second.store(period.units_per_second);
     state_->base.store(monotonic_ns());
     state_->generation.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+bool PeriodicTimer::reload(uint64_t units) {
+    if (units == 0) return false;
+    if (const uint64_t id = state_->virtual_id.load())
+        return detail::virtual_timer_reload(id, units);
+    if (!state_->thread_running.load()) return false;
+    state_->reload_units.store(units);
     return true;
 }
 

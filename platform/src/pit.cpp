@@ -1,8 +1,10 @@
 // The 8253: three channels with the PC's wiring. Channel 0 raises IRQ 0 through a
 // PeriodicTimer, started by the first count written to it (so an idle process runs no timer
 // thread) and retuned, never restarted, on later counts: a port write may come from a thread
-// holding the interrupt flag, which must not wait for the timer thread. Channel 2 and port
-// 0x61 bits 0 (gate) and 1 (speaker data) make the speaker sound.
+// holding the interrupt flag, which must not wait for the timer thread. A count written after
+// a control word restarts the cycle; one written while the channel counts is loaded at the end
+// of the running cycle, as the rate generator does. Periods are kept in input clocks, exactly.
+// Channel 2 and port 0x61 bits 0 (gate) and 1 (speaker data) make the speaker sound.
 #include "platform/pit.h"
 
 #include "machine_parts.h"
@@ -29,6 +31,7 @@ struct Channel {
     bool high_next = false;      // low-then-high flip-flop, writes
     bool read_high_next = false; // and reads
     bool latched = false;
+    bool fresh = true; // a control word since the last count
     uint16_t latch_value = 0;
     uint64_t loaded_ns = 0;
 };
@@ -56,7 +59,8 @@ uint64_t period_for(uint16_t count) {
 // The down-counter now, from the time its count was loaded.
 uint16_t current_count(const Channel& ch) {
     const uint64_t elapsed = now_ns() - ch.loaded_ns;
-    const uint64_t input_ticks = elapsed * pit_input_hz / 1000000000u;
+    // Wide: elapsed x 1193182 passes 2^64 after about 4.3 hours.
+    const uint64_t input_ticks = uint64_t((unsigned __int128)elapsed * pit_input_hz / 1000000000u);
     const uint32_t n = full_count(ch.count);
     return uint16_t(n - input_ticks % n);
 }
@@ -67,9 +71,15 @@ void irq0() {
 
 void count_loaded(Pit& p, int index) {
     Channel& ch = p.channels[index];
+    const bool restart = ch.fresh;
+    ch.fresh = false;
+    if (index != 0) {
+        ch.loaded_ns = now_ns();
+        return;
+    }
+    if (!restart && p.channel0_timer.reload(full_count(ch.count))) return;
     ch.loaded_ns = now_ns();
-    if (index != 0) return;
-    const uint64_t period = period_for(ch.count);
+    const TimerPeriod period{full_count(ch.count), pit_input_hz};
     if (!p.channel0_timer.retune(period)) p.channel0_timer.start(period, irq0);
 }
 
@@ -86,6 +96,7 @@ void write_control(Pit& p, uint8_t value) {
     }
     ch.access = access;
     ch.mode = (value >> 1) & 7;
+    ch.fresh = true;
     ch.high_next = false;
     ch.read_high_next = false;
 }

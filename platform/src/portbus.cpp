@@ -182,6 +182,12 @@ void disable_interrupts() {
     ++interrupts_disabled;
 }
 
+bool try_disable_interrupts() {
+    if (!bus().flag.try_acquire()) return false;
+    ++interrupts_disabled;
+    return true;
+}
+
 void enable_interrupts() {
     if (interrupts_disabled == 0) return; // unbalanced: the flag is not ours to release
     --interrupts_disabled;

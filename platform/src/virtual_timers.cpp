@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -14,10 +15,17 @@ namespace {
 
 struct Entry {
     uint64_t id;
-    uint64_t period;
-    uint64_t deadline;
+    TimerPeriod period;
+    detail::Deadline deadline;
+    uint64_t reload; // 0: none pending
     detail::TimerCallback callback;
 };
+
+detail::Deadline first_deadline(uint64_t now, const TimerPeriod& period) {
+    detail::Deadline d{now, 0};
+    d.advance(period);
+    return d;
+}
 
 struct Scheduler {
     std::mutex mutex;
@@ -39,7 +47,7 @@ Scheduler& scheduler() {
 Entry* earliest(Scheduler& s, uint64_t limit) {
     Entry* best = nullptr;
     for (Entry& e : s.entries)
-        if (e.deadline <= limit && (!best || e.deadline < best->deadline)) best = &e;
+        if (e.deadline.ns <= limit && (!best || e.deadline.ns < best->deadline.ns)) best = &e;
     return best;
 }
 
@@ -49,8 +57,9 @@ bool fire_next(uint64_t limit) {
     std::unique_lock lock(s.mutex);
     Entry* e = earliest(s, limit);
     if (!e) return false;
-    s.now.store(std::max(s.now.load(), e->deadline));
-    e->deadline += e->period;
+    s.now.store(std::max(s.now.load(), e->deadline.ns));
+    if (e->reload) e->period.units = std::exchange(e->reload, 0);
+    e->deadline.advance(e->period);
     detail::TimerCallback callback = e->callback;
     s.firing_id = e->id;
     s.firing_thread = std::this_thread::get_id();
@@ -70,11 +79,11 @@ uint64_t virtual_now_ns() {
     return scheduler().now.load();
 }
 
-uint64_t virtual_timer_add(uint64_t period_ns, TimerCallback callback) {
+uint64_t virtual_timer_add(TimerPeriod period, TimerCallback callback) {
     Scheduler& s = scheduler();
     std::lock_guard lock(s.mutex);
     const uint64_t id = s.next_id++;
-    s.entries.push_back({id, period_ns, s.now.load() + period_ns, std::move(callback)});
+    s.entries.push_back({id, period, first_deadline(s.now.load(), period), 0, std::move(callback)});
     return id;
 }
 
@@ -86,13 +95,25 @@ void virtual_timer_remove(uint64_t id) {
         lock, [&] { return s.firing_id != id || s.firing_thread == std::this_thread::get_id(); });
 }
 
-bool virtual_timer_retune(uint64_t id, uint64_t period_ns) {
+bool virtual_timer_retune(uint64_t id, TimerPeriod period) {
     Scheduler& s = scheduler();
     std::lock_guard lock(s.mutex);
     for (Entry& e : s.entries) {
         if (e.id != id) continue;
-        e.period = period_ns;
-        e.deadline = s.now.load() + period_ns;
+        e.period = period;
+        e.deadline = first_deadline(s.now.load(), period);
+        e.reload = 0;
+        return true;
+    }
+    return false;
+}
+
+bool virtual_timer_reload(uint64_t id, uint64_t units) {
+    Scheduler& s = scheduler();
+    std::lock_guard lock(s.mutex);
+    for (Entry& e : s.entries) {
+        if (e.id != id) continue;
+        e.reload = units;
         return true;
     }
     return false;
@@ -113,7 +134,7 @@ void enable() {
     Scheduler& s = scheduler();
     std::lock_guard lock(s.mutex);
     s.now.store(0);
-    for (Entry& e : s.entries) e.deadline = e.period;
+    for (Entry& e : s.entries) e.deadline = first_deadline(0, e.period);
     s.enabled.store(true);
 }
 

@@ -151,3 +151,89 @@ TEST_F(PxmpcJackTest, InputFromAJackPortReachesTheManager) {
 }
 
 } // namespace
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <array>
+#include <atomic>
+
+namespace {
+
+// A JACK client of the test's own that notes the frame time of every message it receives.
+struct FrameRecorder {
+    struct Got {
+        jack_nframes_t frame;
+        uint8_t key;
+    };
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::array<Got, 64> got{};
+    std::atomic<size_t> count{0};
+    static int process(jack_nframes_t frames, void* self) {
+        auto* r = static_cast<FrameRecorder*>(self);
+        void* buffer = jack_port_get_buffer(r->port, frames);
+        const jack_nframes_t start = jack_last_frame_time(r->client);
+        for (uint32_t i = 0, n = jack_midi_get_event_count(buffer); i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, buffer, i) != 0 || e.size != 3) continue;
+            const size_t at = r->count.load();
+            if (at < r->got.size()) {
+                r->got[at] = {start + e.time, e.buffer[1]};
+                r->count.store(at + 1);
+            }
+        }
+        return 0;
+    }
+    bool open() {
+        client = jack_client_open("frame-recorder", JackNoStartServer, nullptr);
+        if (!client) return false;
+        port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, process, this);
+        return port && jack_activate(client) == 0;
+    }
+    ~FrameRecorder() {
+        if (client) jack_client_close(client);
+    }
+};
+
+// Each message leaves at the frame it reached the driver, one period later, whatever moment of
+// the cycle that was; and the port says so in its latency.
+TEST_F(PxmpcJackTest, EachMessageLeavesOnePeriodAfterItArrived) {
+    FrameRecorder recorder;
+    ASSERT_TRUE(recorder.open());
+    const int id = device_of("frame-recorder:in");
+    ASSERT_GE(id, 0) << testing::PrintToString(mmsystem::messages());
+    ASSERT_EQ(install(), 1) << testing::PrintToString(mmsystem::messages());
+    const jack_nframes_t period = jack_get_buffer_size(recorder.client);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Eight notes at moments spread over the phases of the cycle.
+    std::vector<std::pair<jack_nframes_t, jack_nframes_t>> sent; // frame times around each send
+    jack_nframes_t next = jack_frame_time(recorder.client) + 2 * period;
+    for (uint8_t i = 0; i < 8; ++i) {
+        while (int32_t(jack_frame_time(recorder.client) - next) < 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        const jack_nframes_t before = jack_frame_time(recorder.client);
+        send(int16_t(id), {0x90, uint8_t(60 + i), 100});
+        sent.push_back({before, jack_frame_time(recorder.client)});
+        next += period + period * 3 / 8 + 7;
+    }
+    while (recorder.count.load() < sent.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(recorder.count.load(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(recorder.got[i].key, 60 + i);
+        const int32_t after_before = int32_t(recorder.got[i].frame - period - sent[i].first);
+        const int32_t after_after = int32_t(recorder.got[i].frame - period - sent[i].second);
+        EXPECT_TRUE(after_before >= 0 && after_after <= 1)
+            << "note " << i << " came " << after_before << " frames after the send began and "
+            << after_after << " after it ended, one period later";
+    }
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(recorder.port, JackCaptureLatency, &range);
+    EXPECT_EQ(range.min, period);
+    EXPECT_EQ(range.max, period);
+}
+
+} // namespace

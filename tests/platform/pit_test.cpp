@@ -41,10 +41,10 @@ TEST_F(PitTest, CountGivesThePeriodAndEachStepIsOneInterrupt) {
     EXPECT_FALSE(test_clock::step()); // the count takes effect with its high byte
     outp(0x40, 0x1B);
     EXPECT_EQ(pit_channel0_count(), 7158u);
-    const uint64_t period = 5999085; // 7158 / 1193182 s, to the nearest ns
-    EXPECT_EQ(pit_channel0_period_ns(), period);
+    EXPECT_EQ(pit_channel0_period_ns(), 5999085u); // 7158 / 1193182 s, to the nearest ns
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(test_clock::step());
-    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{period, 2 * period, 3 * period}));
+    // Each interrupt at the nanosecond its exact time falls in: 5999084.7 ns apart.
+    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{5999084, 11998169, 17997254}));
     EXPECT_EQ(ms_counter(), 17u);
 }
 
@@ -86,6 +86,47 @@ TEST_F(PitTest, Channel2AndPort61DriveTheSpeaker) {
     outp(0x61, uint8_t(inp(0x61) & ~0x01)); // one gate bit alone is silent
     EXPECT_FALSE(speaker_state().on);
     EXPECT_FALSE(test_clock::step()); // channel 2 raises no interrupt
+}
+
+} // namespace
+
+namespace {
+
+// Interrupts stay on the exact grid of the count: after an hour of 6 ms counts each is at the
+// nanosecond its exact time falls in, not a rounded period times the count of interrupts.
+TEST_F(PitTest, AnHourOfInterruptsKeepsTheExactPeriod) {
+    set_interrupt_vector(0x08, timer_handler);
+    program_channel0(7158);
+    const uint64_t n = 3600000000000ull * 1193182 / (7158ull * 1000000000ull);
+    test_clock::advance_ns(3600000000000ull);
+    ASSERT_EQ(irq0_times.size(), n);
+    EXPECT_EQ(irq0_times.back(), n * 7158 * 1000000000ull / 1193182);
+}
+
+// A count written while the channel counts (no control word) is loaded at the end of the
+// running cycle; a count after a control word restarts at once.
+TEST_F(PitTest, CountWrittenWhileCountingTakesEffectAtTheNextReload) {
+    set_interrupt_vector(0x08, timer_handler);
+    program_channel0(11932); // 10.000 ms and a bit
+    test_clock::advance_ms(4);
+    outp(0x40, uint8_t(1193 & 0xFF)); // about 1 ms, from the end of this cycle
+    outp(0x40, uint8_t(1193 >> 8));
+    test_clock::advance_ns(8500000); // to 12.5 ms
+    const uint64_t first = 11932ull * 1000000000 / 1193182;
+    EXPECT_EQ(irq0_times, (std::vector<uint64_t>{first, (11932ull + 1193) * 1000000000 / 1193182,
+                                                 (11932ull + 2386) * 1000000000 / 1193182}));
+}
+
+// Reading the count after more than 4.3 hours (where time x 1193182 passes 2^64).
+TEST_F(PitTest, LatchedCountAfterFiveHours) {
+    program_channel0(0);
+    const uint64_t elapsed = 5ull * 3600 * 1000000000 + 83810; // five hours and 100 clocks
+    test_clock::advance_ns(elapsed);
+    outp(0x43, 0x00);
+    const uint8_t low = inp(0x40);
+    const uint8_t high = inp(0x40);
+    const uint64_t clocks = uint64_t((unsigned __int128)elapsed * 1193182 / 1000000000);
+    EXPECT_EQ(uint32_t(low | (high << 8)), uint32_t(65536 - clocks % 65536) & 0xFFFF);
 }
 
 } // namespace

@@ -109,3 +109,43 @@ TEST(RealTimerTest, FiresRepeatedlyInOrderAndNotAfterStop) {
 }
 
 } // namespace
+
+namespace {
+
+class ExactPeriodTest : public VirtualTimerTest {};
+
+// A third of a second is no whole number of nanoseconds: deadlines carry the remainder.
+TEST_F(ExactPeriodTest, PeriodOfUnitsPerSecondKeepsItsRemainder) {
+    PeriodicTimer a;
+    ASSERT_TRUE(a.start(TimerPeriod{1, 3}, record('a')));
+    test_clock::advance_ns(3000000000);
+    EXPECT_EQ(fired, (std::vector<std::pair<char, uint64_t>>{{'a', 333333333},
+                                                             {'a', 666666666},
+                                                             {'a', 1000000000},
+                                                             {'a', 1333333333},
+                                                             {'a', 1666666666},
+                                                             {'a', 2000000000},
+                                                             {'a', 2333333333},
+                                                             {'a', 2666666666},
+                                                             {'a', 3000000000}}));
+}
+
+// reload from inside the callback: the cycle already running keeps its length.
+TEST_F(ExactPeriodTest, ReloadChangesTheCyclesAfterTheRunningOne) {
+    PeriodicTimer a;
+    int calls = 0;
+    a.start(1000000, [&] {
+        fired.push_back({'a', now_ns()});
+        if (++calls == 2) a.reload(3000000);
+    });
+    test_clock::advance_ns(12000000);
+    EXPECT_EQ(fired, (std::vector<std::pair<char, uint64_t>>{{'a', 1000000},
+                                                             {'a', 2000000},
+                                                             {'a', 3000000},
+                                                             {'a', 6000000},
+                                                             {'a', 9000000},
+                                                             {'a', 12000000}}));
+    EXPECT_FALSE(PeriodicTimer().reload(5));
+}
+
+} // namespace

@@ -1,28 +1,49 @@
 // The tick routine and the clock: start, stop, rewind, fast forward, tempo and meter.
 #include "state.h"
 
-#include <cmath>
+#include "platform/clock.h"
 
 namespace midiplx {
 
 namespace {
 constexpr uint8_t mask_timed = CF_TICKTIME | CF_MSECTIME;
 constexpr uint32_t clock_ticks = 20; // 24 MIDI clocks per 480-tick quarter note
+// A longer gap between interrupts (a debugger, a suspended machine) is not played through at
+// once: the song pauses for the rest of it.
+constexpr uint64_t max_elapsed_ns = 200 * ns_per_ms;
 } // namespace
 
+// The clocks count the timer periods that have passed on the machine's time base since the
+// timer was installed, not the interrupts that arrived: a late, merged or missed interrupt costs
+// no time, and each period is the true one on both timers. Without an installed timer each call
+// stands for one period.
+void ManagerState::advance_clock() {
+    const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
+    uint64_t periods = 1;
+    if (timer_installed) {
+        const uint64_t now = platform::now_ns();
+        const uint64_t total = now > timer_base_ns ? (now - timer_base_ns) / period_ns : 0;
+        periods = total > timer_periods ? total - timer_periods : 0;
+        timer_periods = total;
+        if (periods * period_ns > max_elapsed_ns) periods = max_elapsed_ns / period_ns;
+    }
+    clock_ns += periods * period_ns * multiplier;
+    clock = uint32_t(clock_ns / ns_per_ms);
+}
+
 void ManagerState::tick() {
-    clock += ms_step;
+    advance_clock();
     if (running && sync_mode != 2) {
+        song_ns = clock_ns;
         song_ms = clock;
         if (sync_mode != 1) {
             if (counting_in) {
-                song_ticks = uint32_t(std::trunc(double(ticks_per_beat) * song_ms / ms_per_beat));
-                if (song_ticks >= count_in_beat)
-                    count_in_beat = uint16_t(count_in_beat + ticks_per_beat);
+                song_ticks = TempoSegment{0, 0, bpm, ticks_per_beat}.ticks_at(song_ns);
+                if (song_ticks >= count_in_beat) count_in_beat += ticks_per_beat;
             } else {
-                double elapsed = double(uint32_t(song_ms - ms_base));
-                song_ticks =
-                    tick_base + uint32_t(std::trunc(elapsed * ticks_per_beat / ms_per_beat));
+                song_ticks = segment.ticks_at(song_ns);
+                // Entries due now take effect at their own tick before anything uses the ticks.
+                apply_due_tempo_entries();
             }
         }
     }
@@ -53,11 +74,11 @@ void ManagerState::status_section() {
                 if (c.window)
                     host.post_message(c.window, PXM_COUNTINTIME, uint16_t(c.handle),
                                       ms ? start_ms : start_ticks);
-            } else {
+            } else if (!c.window || host.try_post_message(c.window, PXM_TIME, uint16_t(c.handle),
+                                                          ms ? song_ms : song_ticks)) {
+                // A notice that could not be queued leaves the bit clear: the next one is due
+                // at the next status time instead of never.
                 c.status |= 1;
-                if (c.window)
-                    host.post_message(c.window, PXM_TIME, uint16_t(c.handle),
-                                      ms ? song_ms : song_ticks);
             }
         }
         next_status_time = song_ms + 200;
@@ -77,7 +98,10 @@ void ManagerState::send_to_ports_message(const uint8_t* bytes, int16_t length) {
 
 int16_t ManagerState::start_clock(int16_t from_zero) {
     if (sync_mode != 0) return 0;
-    if (from_zero) song_ms = song_ticks = 0;
+    if (from_zero) {
+        song_ms = song_ticks = 0;
+        song_ns = 0;
+    }
     for (int slot = 0; slot < MIDIPLX_MAX_CLIENTS; ++slot) {
         Client& c = clients[slot];
         if (!c.open() || !c.timed() || !c.window) continue;
@@ -98,6 +122,7 @@ int16_t ManagerState::start_clock(int16_t from_zero) {
     if (!initialised_ || sync_mode != 0) return 0; // shut down or changed while waiting
     if (!prepare(from_zero != 0)) return 0;
     clock = song_ms;
+    clock_ns = song_ns;
     running = true;
     return 1;
 }
@@ -105,7 +130,9 @@ int16_t ManagerState::start_clock(int16_t from_zero) {
 bool ManagerState::prepare(bool from_zero) {
     counting_in = false;
     if (from_zero) {
-        tick_base = ms_base = song_ticks = song_ms = clock = 0;
+        song_ticks = song_ms = clock = 0;
+        song_ns = clock_ns = 0;
+        segment = TempoSegment{0, 0, bpm, ticks_per_beat};
         next_clock_tick = next_beat = 0;
         click_off_time = metro_length;
         beat_counter = 0;
@@ -130,9 +157,11 @@ bool ManagerState::prepare(bool from_zero) {
     if (!timed) return false;
     start_ticks = song_ticks;
     start_ms = song_ms;
+    start_ns = song_ns;
     if (sync_mode == 0 && count_in) {
         counting_in = true;
         song_ms = clock = song_ticks = 0;
+        song_ns = clock_ns = 0;
         next_clock_tick = next_beat = 0;
         count_in_beat = 0;
         beat_counter = 0;
@@ -158,13 +187,20 @@ int16_t ManagerState::stop_clock() {
 
 int16_t ManagerState::set_bpm(int16_t value) {
     if (value != 0) {
-        tick_base = song_ticks;
-        ms_base = song_ms;
-        ms_per_beat = float(60000.0 / double(uint16_t(value)));
-        bpm = uint16_t(value);
+        set_rate(uint16_t(value), ticks_per_beat);
         broadcast(mask_timed, PXM_SETTING, MS_BPM, bpm);
     }
     return int16_t(bpm);
+}
+
+// The segment continues from the current song time (during a count-in, from where the song will
+// start), carrying the part of a tick already reached.
+void ManagerState::set_rate(uint16_t new_bpm, uint16_t new_tpb) {
+    const uint64_t at = counting_in ? start_ns : song_ns;
+    segment = segment.from_time(at, new_bpm, new_tpb);
+    bpm = new_bpm;
+    ticks_per_beat = new_tpb;
+    if (running && !counting_in && sync_mode == 0) song_ticks = segment.ticks_at(song_ns);
 }
 
 int16_t ManagerState::set_beats(int16_t beats) {
@@ -193,7 +229,9 @@ int16_t ManagerState::normal_forward() {
 
 int16_t ManagerState::rewind() {
     if (running) return 0;
-    tick_base = ms_base = song_ticks = song_ms = clock = 0;
+    song_ticks = song_ms = clock = 0;
+    song_ns = clock_ns = 0;
+    segment = TempoSegment{0, 0, bpm, ticks_per_beat};
     next_clock_tick = next_beat = 0;
     click_off_time = metro_length;
     beat_counter = 0;

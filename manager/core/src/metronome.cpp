@@ -43,6 +43,7 @@ void ManagerState::metronome_step() {
         bool sound = true;
         if (counting_in && count_in_beat >= count_in_length) {
             song_ms = clock = start_ms;
+            song_ns = clock_ns = start_ns;
             song_ticks = start_ticks;
             next_beat = song_ticks - song_ticks % ticks_per_beat;
             click_off_time = next_beat + metro_length;

@@ -2,8 +2,6 @@
 // walks (ticks to milliseconds and back) across it.
 #include "state.h"
 
-#include <cmath>
-
 namespace midiplx {
 
 namespace {
@@ -41,17 +39,6 @@ struct TempoMapView {
     }
 };
 
-uint32_t to_u32(double v) {
-    if (!(v > 0)) return 0;
-    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::trunc(v));
-}
-
-// Milliseconds of a stretch of ticks at a tempo (0 for a stretch of no length or no tempo).
-double segment_ms(double ticks, uint16_t bpm, uint16_t tpb) {
-    if (!bpm || !tpb) return 0;
-    return ticks * 60000.0 / bpm / tpb;
-}
-
 // Entries that would divide by zero (tempo 0, no ticks per beat, no beats per bar) are skipped.
 bool usable(const TempoEntry& e) {
     switch (e.kind) {
@@ -64,6 +51,55 @@ bool usable(const TempoEntry& e) {
     default:
         return true;
     }
+}
+
+// What the map's entries change, carried through a walk or through play.
+struct WalkState {
+    TempoSegment segment;
+    uint16_t beats = 4;
+    int16_t accent = 0;
+};
+
+// The one place an entry takes effect. A tempo or beat-length entry starts a new segment at its
+// own tick; an entry whose tick lies before the current segment (a map handed over while
+// playing) takes effect at late_at, the current song time. Returns the kind applied, 0 for an
+// entry skipped.
+uint8_t apply_entry(WalkState& w, const TempoEntry& e, uint64_t late_at = UINT64_MAX) {
+    if (!usable(e)) return 0;
+    auto restart = [&](uint16_t bpm, uint16_t tpb) {
+        w.segment = e.time < w.segment.tick && late_at != UINT64_MAX
+                        ? w.segment.from_time(late_at, bpm, tpb)
+                        : w.segment.from_tick(e.time, bpm, tpb);
+    };
+    switch (e.kind) {
+    case CONDUCTOR_TEMPO:
+    case CONDUCTOR_TEMPOSTEP:
+        restart(e.value, w.segment.tpb);
+        return e.kind;
+    case CONDUCTOR_BEATTICKS:
+        restart(w.segment.bpm, e.value);
+        return e.kind;
+    case CONDUCTOR_BEATS:
+        w.beats = uint16_t(e.value & 0xFF);
+        return e.kind;
+    case CONDUCTOR_ACCENT:
+        w.accent = int16_t(e.value & 0xFF);
+        return e.kind;
+    default:
+        return 0;
+    }
+}
+
+// Walks the map from its start while go(entry, state before it) holds. Returns the offset of
+// the entry it stopped at (or of the end).
+template <class Go> uint32_t walk(const TempoMapView& map, WalkState& w, Go go) {
+    uint32_t at = 0;
+    TempoEntry e;
+    while (map.entry(at, e) && go(e, w)) {
+        apply_entry(w, e);
+        at += CONDUCTOR_EVENT_SIZE;
+    }
+    return at;
 }
 
 } // namespace
@@ -106,35 +142,33 @@ void ManagerState::apply_due_tempo_entries() {
     if (!map.ok) return;
     uint16_t at = ring::load_read(tempo.ring);
     if (at >= map.size) at = 0;
+    constexpr uint8_t timed = CF_TICKTIME | CF_MSECTIME;
     TempoEntry e;
     while (map.entry(at, e) && e.time <= song_ticks) {
-        if (usable(e)) {
-            switch (e.kind) {
-            case CONDUCTOR_TEMPO:
-            case CONDUCTOR_TEMPOSTEP:
-                ms_base = song_ms;
-                tick_base = song_ticks;
-                ms_per_beat = float(60000.0 / e.value);
-                bpm = e.value;
-                if (e.kind == CONDUCTOR_TEMPO)
-                    broadcast(CF_TICKTIME | CF_MSECTIME, PXM_SETTING, MS_BPM, e.value);
-                break;
-            case CONDUCTOR_BEATS:
-                beat_counter = uint16_t(beat_counter + (e.value & 0xFF) - beats_per_bar);
-                beats_per_bar = uint16_t(e.value & 0xFF);
-                broadcast(CF_TICKTIME | CF_MSECTIME, PXM_SETTING, MS_BEATSPERBAR, beats_per_bar);
-                break;
-            case CONDUCTOR_BEATTICKS:
-                ticks_per_beat = e.value;
-                broadcast(CF_TICKTIME | CF_MSECTIME, PXM_SETTING, MS_TICKSPERBEAT, e.value);
-                break;
-            case CONDUCTOR_ACCENT:
-                accent = int16_t(e.value & 0xFF);
-                broadcast(CF_TICKTIME | CF_MSECTIME, PXM_SETTING, MS_ACCENT, accent);
-                break;
-            default:
-                break;
-            }
+        WalkState w{segment, beats_per_bar, accent};
+        switch (apply_entry(w, e, song_ns)) {
+        case CONDUCTOR_TEMPO:
+        case CONDUCTOR_TEMPOSTEP:
+        case CONDUCTOR_BEATTICKS:
+            segment = w.segment;
+            bpm = segment.bpm;
+            ticks_per_beat = segment.tpb;
+            song_ticks = segment.ticks_at(song_ns);
+            if (e.kind == CONDUCTOR_TEMPO) broadcast(timed, PXM_SETTING, MS_BPM, e.value);
+            if (e.kind == CONDUCTOR_BEATTICKS)
+                broadcast(timed, PXM_SETTING, MS_TICKSPERBEAT, e.value);
+            break;
+        case CONDUCTOR_BEATS:
+            beat_counter = uint16_t(beat_counter + w.beats - beats_per_bar);
+            beats_per_bar = w.beats;
+            broadcast(timed, PXM_SETTING, MS_BEATSPERBAR, beats_per_bar);
+            break;
+        case CONDUCTOR_ACCENT:
+            accent = w.accent;
+            broadcast(timed, PXM_SETTING, MS_ACCENT, accent);
+            break;
+        default:
+            break;
         }
         at = uint16_t(at + CONDUCTOR_EVENT_SIZE);
         if (at >= map.size) at = 0;
@@ -150,108 +184,49 @@ void ManagerState::empty_timed_output_rings() {
     }
 }
 
+// The position walks start from tick 0 at time 0 with the current settings, apply every entry
+// up to the target, and leave the map's read index at the first entry not applied.
 uint32_t ManagerState::set_tick_position(uint32_t target) {
     empty_timed_output_rings();
-    double ms = 0;
-    uint32_t last_tick = 0, ms_at_last = 0;
-    uint16_t wbpm = bpm, wtpb = ticks_per_beat;
-    int16_t waccent = accent;
+    WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
     TempoMapView map(tempo);
     if (map.ok) {
-        uint32_t at = 0;
-        TempoEntry e;
-        while (map.entry(at, e) && e.time <= target) {
-            if (usable(e)) {
-                switch (e.kind) {
-                case CONDUCTOR_TEMPO:
-                case CONDUCTOR_TEMPOSTEP:
-                    ms = std::trunc(ms + segment_ms(double(e.time) - last_tick, wbpm, wtpb));
-                    last_tick = e.time;
-                    ms_at_last = to_u32(ms);
-                    wbpm = e.value;
-                    break;
-                case CONDUCTOR_BEATS:
-                    beats_per_bar = uint16_t(e.value & 0xFF);
-                    break;
-                case CONDUCTOR_BEATTICKS:
-                    wtpb = e.value;
-                    break;
-                case CONDUCTOR_ACCENT:
-                    waccent = int16_t(e.value & 0xFF);
-                    break;
-                default:
-                    break;
-                }
-            }
-            at += CONDUCTOR_EVENT_SIZE;
-        }
+        const uint32_t at =
+            walk(map, w, [&](const TempoEntry& e, const WalkState&) { return e.time <= target; });
         ring::store_read(tempo.ring, uint16_t(at));
     }
-    ms = std::trunc(ms + segment_ms(double(target) - last_tick, wbpm, wtpb));
-    song_ms = to_u32(ms);
-    song_ticks = target;
-    ticks_per_beat = wtpb;
-    accent = waccent;
-    tick_base = last_tick;
-    ms_base = ms_at_last;
-    ms_per_beat = float(60000.0 / wbpm);
-    bpm = wbpm;
-    finish_position(target);
+    settle_position(w.segment, w.beats, w.accent, w.segment.ns_of(target), target);
     return target;
 }
 
 uint32_t ManagerState::set_ms_position(uint32_t target) {
     empty_timed_output_rings();
-    uint32_t last_tick = 0, ms_at_last = 0, examined_ms = 0;
-    uint16_t wbpm = bpm, wbpb = beats_per_bar, wtpb = ticks_per_beat;
-    int16_t waccent = accent;
-    float wmpb = float(60000.0 / wbpm);
+    WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
+    const uint64_t target_ns = uint64_t(target) * ns_per_ms;
+    uint64_t examined_ns = 0;
     TempoMapView map(tempo);
     if (map.ok && map.used > 0) {
-        uint32_t at = 0;
-        TempoEntry e;
-        while (map.entry(at, e)) {
-            uint32_t entry_ms =
-                to_u32(ms_at_last + (double(e.time) - last_tick) * double(wmpb) / wtpb);
-            examined_ms = entry_ms;
-            if (entry_ms >= target) break;
-            if (usable(e)) {
-                switch (e.kind) {
-                case CONDUCTOR_TEMPO:
-                case CONDUCTOR_TEMPOSTEP:
-                    last_tick = e.time;
-                    ms_at_last = entry_ms;
-                    wbpm = e.value;
-                    wmpb = float(60000.0 / e.value);
-                    break;
-                case CONDUCTOR_BEATS:
-                    wbpb = uint16_t(e.value & 0xFF);
-                    break;
-                case CONDUCTOR_BEATTICKS:
-                    wtpb = e.value;
-                    break;
-                case CONDUCTOR_ACCENT:
-                    waccent = int16_t(e.value & 0xFF);
-                    break;
-                default:
-                    break;
-                }
-            }
-            at += CONDUCTOR_EVENT_SIZE;
-        }
+        const uint32_t at = walk(map, w, [&](const TempoEntry& e, const WalkState& now) {
+            examined_ns = now.segment.ns_of(e.time);
+            return examined_ns < target_ns;
+        });
         ring::store_read(tempo.ring, uint16_t(at));
     }
-    ms_base = ms_at_last;
-    ms_per_beat = wmpb;
-    bpm = wbpm;
-    beats_per_bar = wbpb;
-    song_ms = target;
-    song_ticks = last_tick + to_u32((double(target) - ms_at_last) * wtpb / double(wmpb));
-    tick_base = last_tick;
-    ticks_per_beat = wtpb;
-    accent = waccent;
-    finish_position(song_ticks);
-    return examined_ms;
+    settle_position(w.segment, w.beats, w.accent, target_ns, w.segment.ticks_at(target_ns));
+    return clamp_u32(Wide(examined_ns / ns_per_ms));
+}
+
+void ManagerState::settle_position(const TempoSegment& walked, uint16_t beats, int16_t accent_now,
+                                   uint64_t ns, uint32_t ticks) {
+    segment = walked;
+    bpm = walked.bpm;
+    ticks_per_beat = walked.tpb;
+    beats_per_bar = beats;
+    accent = accent_now;
+    song_ns = ns;
+    song_ms = clamp_u32(Wide(ns / ns_per_ms));
+    song_ticks = ticks;
+    finish_position(ticks);
 }
 
 void ManagerState::finish_position(uint32_t ticks) {

@@ -1,6 +1,8 @@
-// The settings block: INFOMIDI's readings, SETFLAGSMIDI's stores and their notices, and the two
-// settings that reach the sync port's driver.
+// The settings block: INFOMIDI's readings, SETFLAGSMIDI's stores and their notices, the two
+// settings that reach the sync port's driver, and the timer settings read at start-up.
 #include "state.h"
+
+#include "platform/profile.h"
 
 namespace midiplx {
 
@@ -167,7 +169,7 @@ void ManagerState::set_flag(int16_t selector, uint16_t value) {
         count_in = v;
         break;
     case MS_COUNTINBEATS:
-        count_in_length = uint16_t((value + 1u) * ticks_per_beat);
+        count_in_length = (value + 1u) * ticks_per_beat;
         break;
     case MS_METROLENGTH:
         metro_length = value;
@@ -185,7 +187,7 @@ void ManagerState::set_flag(int16_t selector, uint16_t value) {
         break;
     case MS_TICKSPERBEAT:
         if (value == 0) return; // positions and beats divide by it
-        ticks_per_beat = value;
+        set_rate(bpm, value);
         break;
     case MS_METRODEVICE:
         metro_device = v;
@@ -200,6 +202,14 @@ void ManagerState::set_flag(int16_t selector, uint16_t value) {
         return; // read-only and unknown selectors
     }
     broadcast(mask_all, PXM_SETTING, uint16_t(selector), value);
+}
+
+int16_t ManagerState::read_timer_settings() {
+    constexpr const char* file = "MPlxDemo.INI";
+    const int period = platform::get_profile_int("MIDIPlx.Timer", "Timing", 6, file);
+    const int fast = platform::get_profile_int("MIDIPlx.Settings", "FASTTICKS", 2, file);
+    ff_multiplier = fast >= 2 && fast <= 10 ? uint32_t(fast) : 2u;
+    return int16_t(period >= 1 && period <= 20 ? period : 6);
 }
 
 void ManagerState::set_sync_mode(uint16_t mode) {

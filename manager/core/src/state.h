@@ -6,6 +6,7 @@
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
+#include "tempo_segment.h"
 
 #include <array>
 #include <cstdint>
@@ -124,9 +125,20 @@ class ManagerState {
     int16_t install_timer(int16_t period, uint16_t dialog);
     void remove_timer();
     void system_timer_interrupt();
+    // The start-up timer period ("Timing", 1..20 ms, else 6) and fast-forward factor
+    // ("FASTTICKS", 2..10, else 2) the preferences program stored.
+    int16_t read_timer_settings();
+    // The next 8253 count: counts of period x 1.193182 on average, so that interrupts come at the
+    // true period.
+    uint16_t next_pit_count();
 
     // --- clock (clock.cpp) ---
     void tick();
+    // Advances the clocks by the timer periods elapsed since the last interrupt, times the
+    // multiplier.
+    void advance_clock();
+    // A new tempo or beat length from the current song time on, without a jump in ticks.
+    void set_rate(uint16_t new_bpm, uint16_t new_tpb);
     void status_section();
     int16_t start_clock(int16_t from_zero);
     bool prepare(bool from_zero);
@@ -147,6 +159,9 @@ class ManagerState {
     uint32_t set_tick_position(uint32_t target);
     uint32_t set_ms_position(uint32_t target);
     void empty_timed_output_rings();
+    // Takes over a walk's result as the position: song time, ticks and the tempo in force.
+    void settle_position(const TempoSegment& walked, uint16_t beats, int16_t accent_now,
+                         uint64_t ns, uint32_t ticks);
     void finish_position(uint32_t ticks);
 
     // --- metronome (metronome.cpp) ---
@@ -218,7 +233,7 @@ class ManagerState {
     uint8_t offset[4] = {0, 0, 0, 0};
     uint16_t metro_port = 0;
     int16_t count_in = 0;
-    uint16_t count_in_length = 0;
+    uint32_t count_in_length = 0;
     uint16_t metro_length = 20;
     uint32_t ff_multiplier = 2;
     uint16_t ticks_per_beat = 480;
@@ -231,8 +246,11 @@ class ManagerState {
     uint16_t timer_period = 1;
     uint32_t ms_step = 1;
     uint32_t clock = 0, song_ms = 0, song_ticks = 0;
-    uint32_t tick_base = 0, ms_base = 0;
-    float ms_per_beat = 500.0f;
+    // The same clocks in nanoseconds, and the tempo segment song ticks are counted in.
+    uint64_t clock_ns = 0, song_ns = 0, start_ns = 0;
+    // The machine's time base when the timer was installed, and the periods counted since.
+    uint64_t timer_base_ns = 0, timer_periods = 0;
+    TempoSegment segment;
     uint16_t bpm = 120, beats_per_bar = 4;
     bool running = false;
     uint32_t multiplier = 1;
@@ -241,7 +259,7 @@ class ManagerState {
     uint32_t next_clock_tick = 0;
     uint32_t start_ticks = 0, start_ms = 0;
     bool counting_in = false;
-    uint16_t count_in_beat = 0;
+    uint32_t count_in_beat = 0;
     uint32_t next_beat = 0, click_off_time = 20;
     uint16_t beat_counter = 0;
     int16_t tempo_owner = 0;
@@ -257,6 +275,8 @@ class ManagerState {
     bool hooked = false;
     platform::InterruptHandler saved_int8 = nullptr;
     uint8_t chain_reload = 54, chain_count = 54;
+    uint32_t pit_surplus = 0;  // thousandths of an input clock the counts so far ran ahead
+    uint16_t pit_register = 0; // the count last written to channel 0
 
     // --- output ---
     uint8_t hanging[MIDIPLX_MAX_PORTS][16][128] = {};

@@ -2,9 +2,12 @@
 // interval timer (8253 channel 0) hooked at interrupt 8, chaining the system clock's handler.
 #include "state.h"
 
+#include "platform/clock.h"
+#include "platform/pit.h"
 #include "platform/portbus.h"
 #include "platform/profile.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace midiplx {
@@ -22,11 +25,26 @@ void int8_handler() {
     if (m) m->system_timer_interrupt();
 }
 
+// Ticks the multimedia timer entry could not run because a client held the interrupt lock.
+std::atomic<uint32_t> pending_ticks{0};
+
+// The timer thread never waits for a lock a client may hold: a tick that finds it taken is left
+// pending and the next entry runs it. The clock reads the time elapsed, so nothing is lost.
 void mm_timer_entry(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t dw1, uintptr_t dw2) {
     (void)id, (void)msg, (void)user, (void)dw1, (void)dw2;
-    platform::InterruptGuard guard;
+    if (!platform::try_disable_interrupts()) {
+        pending_ticks.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    pending_ticks.store(0, std::memory_order_relaxed);
     ManagerState* m = active_manager();
     if (m && m->timer_installed && m->use_multimedia) m->tick();
+    platform::enable_interrupts();
+}
+
+void write_pit_count(uint16_t count) {
+    platform::outp(0x40, uint8_t(count & 0xFF));
+    platform::outp(0x40, uint8_t(count >> 8));
 }
 
 template <class T> void bind(T& fn, platform::ModuleHandle m, const char* name) {
@@ -35,13 +53,29 @@ template <class T> void bind(T& fn, platform::ModuleHandle m, const char* name) 
 
 } // namespace
 
+// A count written while channel 0 counts is loaded at the end of the cycle after this one:
+// each interrupt writes the count two cycles ahead, when it differs from the last.
 void ManagerState::system_timer_interrupt() {
     if (!hooked) return;
+    const uint16_t next = next_pit_count();
+    if (next != pit_register) {
+        write_pit_count(next);
+        pit_register = next;
+    }
     tick();
     if (--chain_count == 0) {
         chain_count = chain_reload;
         if (saved_int8) saved_int8();
     }
+}
+
+uint16_t ManagerState::next_pit_count() {
+    // One period is timer_period x 1193182 thousandths of an input clock; counts are whole,
+    // and what they ran ahead is owed back by the next.
+    const uint64_t owed = uint64_t(timer_period) * platform::pit_input_hz - pit_surplus;
+    const uint64_t count = (owed + 999) / 1000;
+    pit_surplus = uint32_t(count * 1000 - owed);
+    return uint16_t(count);
 }
 
 void ManagerState::bind_multimedia_timer() {
@@ -64,10 +98,10 @@ void ManagerState::free_multimedia_timer() {
 }
 
 int16_t ManagerState::install_timer(int16_t period, uint16_t dialog) {
+    if (starting) period = read_timer_settings();
     // A period outside 1..54 ms has no 16-bit interval-timer count.
     if (timer_installed || period < 1 || period > 54) return 0;
     chain_reload = uint8_t(55 / period);
-    uint32_t count = uint32_t(period) * 1193u;
     timer_period = uint16_t(period);
     set_ms_step();
     if (dialog) {
@@ -81,6 +115,8 @@ int16_t ManagerState::install_timer(int16_t period, uint16_t dialog) {
         });
         if (timer_installed) return 0; // installed meanwhile by another caller
     }
+    timer_base_ns = platform::now_ns();
+    timer_periods = 0;
     if (use_multimedia) {
         mm.begin_period(uint32_t(period));
         // Marked installed first: the first event may come before timeSetEvent returns.
@@ -99,9 +135,12 @@ int16_t ManagerState::install_timer(int16_t period, uint16_t dialog) {
     chain_count = 54;
     hooked = true;
     platform::set_interrupt_vector(timer_vector, &int8_handler);
+    // The first count starts the first cycle; the second is loaded at its end.
+    pit_surplus = 0;
     platform::outp(0x43, 0x36);
-    platform::outp(0x40, uint8_t(count & 0xFF));
-    platform::outp(0x40, uint8_t(count >> 8));
+    write_pit_count(next_pit_count());
+    pit_register = next_pit_count();
+    write_pit_count(pit_register);
     timer_installed = true;
     return 1;
 }

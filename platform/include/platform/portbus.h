@@ -23,6 +23,9 @@ void set_interrupt_vector(uint8_t vector, InterruptHandler handler);
 // The processor's interrupt flag. Nestable; recursive on the same thread.
 void disable_interrupts();
 void enable_interrupts();
+// Disables interrupts only if no other thread has them disabled; true when it did (then
+// enable_interrupts undoes it). For a timer thread that must never wait for a client.
+bool try_disable_interrupts();
 class InterruptGuard {
   public:
     InterruptGuard() { disable_interrupts(); }

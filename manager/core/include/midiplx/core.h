@@ -59,6 +59,13 @@ class Host {
     virtual ~Host() = default;
     // Queues a notice for a window. Never blocks: called at interrupt time.
     virtual void post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) = 0;
+    // Like post_message, but false when the notice could not be queued (a host whose queue for
+    // that window is full says so), so that a notice the manager waits to be answered is not
+    // counted as delivered.
+    virtual bool try_post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
+        post_message(window, msg, wparam, lparam);
+        return true;
+    }
     // Delivers a notice and waits for the window's answer (may block; the host bounds the wait).
     virtual int32_t send_message(uint16_t window, uint16_t msg, uint16_t wparam,
                                  int64_t lparam) = 0;
