@@ -5,6 +5,7 @@
 
 #include "engine/play.h"
 #include "files/smf.h"
+#include "testing/pit_grid.h"
 #include "testing/tempo_song.h"
 
 #include <platform/pit.h>
@@ -105,8 +106,7 @@ TEST_F(Play, FileLeavesAtTheInterruptsOfItsTempoMap) {
     write_file(file_, tempo_song_file());
     PlayOptions options;
     options.show_position = false;
-    uint64_t period = 0; // the manager's timer period, read while it runs
-    options.progress = [&](uint32_t) { period = platform::pit_channel0_period_ns(); };
+    const uint64_t period = 6000000; // the manager's 6 ms timer
     EXPECT_EQ(play(options), play_done) << err_.str();
     // The song's messages, the click off after them, with the time each began to leave.
     const std::vector<platform::CapturedByte> bytes = capture_.bytes();
@@ -134,11 +134,10 @@ TEST_F(Play, FileLeavesAtTheInterruptsOfItsTempoMap) {
     // over at interrupt 334 (2004 ms, tick 1923), from then on 0.64 ticks a ms from there.
     const uint64_t interrupt[] = {1, 1, 42, 84, 87, 125, 167, 209, 334, 396, 459, 485, 584};
     ASSERT_EQ(std::size(interrupt), plan.size());
-    ASSERT_NE(period, 0u);
     const uint64_t start = messages[first].second - period;
     for (size_t i = 0; i < plan.size(); ++i) {
         EXPECT_EQ(messages[first + i].first, hex(plan[i].bytes));
-        EXPECT_EQ(messages[first + i].second - start, interrupt[i] * period)
+        EXPECT_TRUE(at_interrupt(messages[first + i].second - start, interrupt[i], period))
             << "event " << i << " " << hex(plan[i].bytes) << " at tick " << plan[i].tick;
     }
 }

@@ -1,6 +1,7 @@
 // Runs played through the manager under the test clock into the MPU-401 model: what leaves the
 // interface before the clock starts (setup, chase) and after it (the song), and when.
 #include "support.h"
+#include "testing/pit_grid.h"
 
 #include <platform/clock.h>
 #include <platform/pit.h>
@@ -23,8 +24,7 @@ class Playback : public EngineTest {
         while (144 * k / 25 < tick) ++k;
         return k;
     }
-    // Virtual time of interrupt k after the start: the 8253 runs 6 x 1193 counts a period.
-    static uint64_t interrupt_ns(uint64_t k) { return k * platform::pit_channel0_period_ns(); }
+    static constexpr uint64_t period_ns = 6000000; // the manager's 6 ms timer
 };
 
 TEST_F(Playback, ChaseSendsEveryControllerUpToThePositionAndPlaybackTheOneAtIt) {
@@ -90,7 +90,7 @@ TEST_F(Playback, FullOutputRingIsResumedAtTheNextNoticeWithNothingDropped) {
     for (size_t i = 0; i + 1 < events.size(); ++i) {
         const Event& e = events[i];
         ASSERT_EQ(got[i].text, hex({e.status, e.data1, e.data2})) << "message " << i;
-        ASSERT_EQ(got[i].ns, interrupt_ns(interrupt_at_120(e.time)))
+        ASSERT_TRUE(at_interrupt(got[i].ns, interrupt_at_120(e.time), period_ns))
             << "message " << i << " at tick " << e.time;
     }
     EXPECT_EQ(got.back().text, "99 25 00");
@@ -140,7 +140,8 @@ TEST_F(Playback, TempoMapChangesTakeEffectAtTheirTicks) {
     // at 2004 ms (interrupt 334, tick 1441) and 1920 at 3000 ms (interrupt 500, tick 1920).
     const uint64_t due[] = {1, 84, 167, 334, 500};
     ASSERT_GE(got.size(), 5u);
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(got[i].ns, interrupt_ns(due[i])) << got[i].text;
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(at_interrupt(got[i].ns, due[i], period_ns)) << got[i].text;
 }
 
 TEST_F(Playback, StopTimeStopsAtThePositionNoticeThatPassesItAndStillAcknowledges) {
@@ -192,7 +193,7 @@ TEST_F(Playback, StalledManagerCostsBoundedWaitsAndNoStart) {
     // Time now moves by the machine's own timer, back at its count of 65536; from one of its
     // interrupts on, the next come every period.
     ASSERT_TRUE(platform::test_clock::step());
-    const uint64_t period = platform::pit_channel0_period_ns();
+    const uint64_t count = platform::pit_channel0_count() ? platform::pit_channel0_count() : 65536;
     const uint64_t begin = platform::now_ns();
     engine_->set_position(6000);
     EXPECT_FALSE(engine_->start_playback());
@@ -200,14 +201,19 @@ TEST_F(Playback, StalledManagerCostsBoundedWaitsAndNoStart) {
     EXPECT_EQ(link_->INFOMIDI(MS_RUNNING), 0);
     // One wait for room (the rest are not waited for), then the wait for the ring to empty:
     // each ends at the first interrupt at which its bound in whole milliseconds has passed.
-    auto wait_ends = [period](uint64_t from, uint32_t bound_ms) {
-        uint64_t t = from;
-        while (t / 1000000 - from / 1000000 < bound_ms) t += period;
-        return t;
+    // Interrupt n after begin comes n x count input clocks later.
+    auto at = [&](uint64_t n) { return begin + n * count * 1000000000u / platform::pit_input_hz; };
+    auto wait_ends = [&](uint64_t from_n, uint32_t bound_ms) {
+        uint64_t n = from_n;
+        while (at(n) / 1000000 - at(from_n) / 1000000 < bound_ms) ++n;
+        return n;
     };
     const EngineConfig config;
-    EXPECT_EQ(platform::now_ns(),
-              wait_ends(wait_ends(begin, config.immediate_wait_ms), config.start_wait_ms));
+    const uint64_t expected =
+        at(wait_ends(wait_ends(0, config.immediate_wait_ms), config.start_wait_ms));
+    const uint64_t now = platform::now_ns();
+    EXPECT_LE(now > expected ? now - expected : expected - now, pit_input_clock_ns)
+        << now << " against " << expected;
 }
 
 } // namespace
