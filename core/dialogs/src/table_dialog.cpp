@@ -35,10 +35,14 @@ TableDialog::TableDialog(const DialogDescriptor& d, const FarMemory& memory,
         for (uint32_t i = 0; i < count; ++i) controls_.push_back(Control{entries[i], nullptr});
     const DialogLook bare;
     build(look ? *look : bare);
-    connect(qApp, &QApplication::focusChanged, this, &TableDialog::focus_changed);
+    focus_connection_ =
+        connect(qApp, &QApplication::focusChanged, this, &TableDialog::focus_changed);
 }
 
-TableDialog::~TableDialog() = default;
+TableDialog::~TableDialog() {
+    // The controls lose the focus while the base class destroys them.
+    disconnect(focus_connection_);
+}
 
 QWidget* TableDialog::control(int16_t id) const {
     for (const Control& c : controls_)
@@ -89,6 +93,10 @@ QWidget* TableDialog::make_control(const DialogEntry& e, const DialogLook& look)
     auto* edit = new QLineEdit(this);
     edit->setObjectName(object_name("edit", id));
     if (e.text_limit > 0) edit->setMaxLength(e.text_limit);
+    // Number fields are as wide as the digits they take.
+    if (is_numeric_kind(e.kind) && e.text_limit > 0)
+        edit->setFixedWidth(
+            edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (e.text_limit + 1) + 16);
     return edit;
 }
 
@@ -123,6 +131,7 @@ void TableDialog::build(const DialogLook& look) {
             spins->addWidget(c.widget);
         } else {
             if (!row || !look.joins_row(c.entry.id)) {
+                if (row) row->addStretch();
                 row = new QHBoxLayout;
                 rows->addLayout(row);
             }
@@ -136,18 +145,20 @@ void TableDialog::build(const DialogLook& look) {
             spins = nullptr;
         }
         if (group && group->last_id == c.entry.id) {
+            if (row) row->addStretch();
             group = nullptr;
             rows = top;
             row = nullptr;
         }
     }
+    if (row) row->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (const DialogLook::Button& b : look.buttons) {
         auto* button = new QPushButton(QString::fromStdString(b.text), this);
         button->setObjectName(object_name("button", b.id));
         button->setAutoDefault(false);
-        button->setDefault(b.id == result_ok);
+        button->setDefault(b.id == command_ok);
         const int id = b.id;
         connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
         buttons->addWidget(button);

@@ -62,9 +62,10 @@ bool TableDialog::store(const Control& c) {
 }
 
 void TableDialog::command(int id) {
-    if (id == result_ok) return accept();
-    if (id == result_cancel) return reject();
-    if (id == result_yes || id == result_no) return done(id);
+    if (id == command_ok) return accept();
+    if (id == command_cancel) return reject();
+    if (id == command_yes) return done(result_yes);
+    if (id == command_no) return done(result_no);
     for (size_t i = 0; i < controls_.size(); ++i)
         if (controls_[i].entry.id == id) return click(i);
 }

@@ -19,6 +19,8 @@ namespace virella {
 // Results of a run: 1 after OK with every field valid, 0 after Cancel, 6 and 7 from a Yes/No
 // pair of buttons with those identifiers.
 enum DialogResult : int { result_cancel = 0, result_ok = 1, result_yes = 6, result_no = 7 };
+// The commands of the dialog's own buttons.
+enum DialogCommand : int { command_ok = 1, command_cancel = 2, command_yes = 6, command_no = 7 };
 
 // MIDI input the frame forwards to the active window.
 enum MidiCommand : uint16_t { midi_note_on = 1200, midi_control = 1201, midi_program = 1202 };
@@ -80,6 +82,7 @@ class TableDialog : public QDialog {
     std::vector<Control> controls_;
     int16_t learn_target_ = 0;
     bool initialised_ = false;
+    QMetaObject::Connection focus_connection_;
 };
 
 // A signed decimal integer, blanks around it allowed; nothing for any other text.
