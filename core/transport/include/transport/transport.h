@@ -4,7 +4,7 @@
 #include "transport/button_art.h"
 #include "transport/moves.h"
 #include "transport/repeat_timer.h"
-#include "transport/smpte_display.h"
+#include "transport/transport_dialogs.h"
 #include "transport/transport_bar.h"
 #include "transport/transport_button.h"
 #include "transport/transport_host.h"

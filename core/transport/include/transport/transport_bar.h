@@ -6,7 +6,7 @@
 #pragma once
 #include "transport/button_art.h"
 #include "transport/repeat_timer.h"
-#include "transport/smpte_display.h"
+#include "transport/transport_dialogs.h"
 #include "transport/transport_host.h"
 #include "transport/transport_keys.h"
 #include "transport/transport_metrics.h"

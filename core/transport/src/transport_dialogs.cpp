@@ -1,4 +1,4 @@
-#include "transport/smpte_display.h"
+#include "transport/transport_dialogs.h"
 
 #include "dialogs/table_dialog.h"
 

@@ -1,5 +1,5 @@
-// The SMPTE Display settings and the dialogs of the Goto menu that edit positions as text:
-// "SMPTE" (menu 608), "TIME" (800) and "POSITION" (801). Each is a table-driven dialog that
+// The transport's dialogs and the settings one of them edits: SMPTE Display ("SMPTE", menu
+// 608) and the Goto dialogs "TIME" (800) and "POSITION" (801). Each is a table-driven dialog that
 // carries its resource name as object name and each control its identifier.
 #pragma once
 #include "timefmt/timefmt.h"
