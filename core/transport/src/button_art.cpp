@@ -104,10 +104,4 @@ QPixmap button_face(TransportButtonId button, ButtonFace face, QSize size) {
     return pixmap;
 }
 
-const char* face_size_word(int display_type) {
-    if (display_type == 1 || display_type == 3) return "640x350";
-    if (display_type == 2 || display_type == 4) return "640x480";
-    return "800x600";
-}
-
 } // namespace virella

@@ -15,7 +15,4 @@ enum class ButtonFace { up, down, grey };
 bool has_grey_face(TransportButtonId button);
 QPixmap button_face(TransportButtonId button, ButtonFace face, QSize size);
 
-// The names the faces stand for, e.g. "PLAY800x600DOWN".
-const char* face_size_word(int display_type);
-
 } // namespace virella
