@@ -42,6 +42,8 @@ class TransportHost {
     virtual SyncMode sync_mode() const = 0;
     // The manager's time-code frame count under time-code sync: absolute or relative.
     virtual uint32_t time_code_frames(bool absolute) const = 0;
+    // The frame rate of the received time code (24, 25, 29 for 30 drop-frame, or 30).
+    virtual int time_code_fps() const { return 30; }
     // The song meter (the meter map's first entry), which the bar's meter field edits.
     virtual Meter meter() const = 0;
     // The tempo in force (beats per minute) and the limits of the tempo field.
@@ -83,7 +85,8 @@ class TransportHost {
     // Sets song_position and marks reposition pending; with send_now the manager is told at
     // once (SETMIDITICKPOSITION) instead of by the next relocation.
     virtual void set_position(uint32_t ticks, bool send_now) = 0;
-    // SETMIDIMSECPOSITION, then song_position = the manager's tick position, which is returned.
+    // SETMIDIMSECPOSITION, then song_position = the manager's tick position (returned), with
+    // reposition pending marked as set_position does.
     virtual uint32_t set_msec_position(uint32_t milliseconds) = 0;
     // Within tempo_range(): sets the song tempo, replaces the conductor's tempo point at tick 0,
     // marks the song changed and redraws the tempo views. Allowed while the clock runs.
