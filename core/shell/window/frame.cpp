@@ -1,10 +1,12 @@
 #include "frame.h"
 
+#include "dialogs/table_dialog.h"
 #include "engine/qt_link.h"
 #include "frame/command_table.h"
 #include "frame/shell_messages.h"
 #include "frame_parts.h"
 #include "help_window.h"
+#include "transport/transport_bar.h"
 #include "view_window.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace virella {
@@ -37,7 +40,7 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
     document_.reposition = [this] { engine_->set_position(document_.song().song_position); };
     document_.title_changed = [this] { update_title(); };
     document_.settings_changed = [this](unsigned) {
-        if (transport_) transport_->update();
+        if (transport_) transport_->refresh();
     };
 
     auto* centre = new QWidget(this);
@@ -66,7 +69,10 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
 
     connect(&deps_.feed, &NoticeFeed::notice, this, &Frame::on_notice);
     connect(&deps_.feed, &NoticeFeed::manager_gone, this, &Frame::on_manager_gone);
-    connect(&frame_timer_, &QTimer::timeout, this, [this] { engine_->frame_timer(); });
+    connect(&frame_timer_, &QTimer::timeout, this, [this] {
+        engine_->frame_timer();
+        transport_->refresh();
+    });
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, [this] { engine_->poll(); });
 }
@@ -94,9 +100,35 @@ bool Frame::start(const QString& song_file) {
 }
 
 void Frame::build_transport() {
-    transport_ = new TransportPlaceholder(*transport_host_, this);
-    transport_->setObjectName("Transport");
-    transport_->setFixedHeight(deps_.display.transport_height);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = screen ? screen->geometry().width() : 1024;
+    const TransportMetrics metrics = TransportMetrics::for_display(deps_.display.type, width);
+    transport_ = new TransportBar(*transport_host_, metrics, this);
+    transport_->set_presenter(&deps_.presenter);
+    transport_->setFixedHeight(metrics.height());
+    connect(transport_, &TransportBar::focus_to_frame, this, &Frame::transport_focus_back);
+    connect(transport_, &TransportBar::tempo_shown, this, &Frame::tempo_shown);
+    transport_->refresh();
+}
+
+// After a transport button is released the keyboard goes back to the active view, or to the
+// frame when no view is active, so that the transport keys keep working.
+void Frame::transport_focus_back() {
+    QMdiSubWindow* sub = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (sub && sub->widget())
+        sub->widget()->setFocus();
+    else
+        setFocus();
+}
+
+void Frame::midi_to_active_window(uint16_t command, uint32_t lparam) {
+    if (auto* dialog = qobject_cast<TableDialog*>(QApplication::activeModalWidget())) {
+        dialog->midi_command(command, lparam);
+        return;
+    }
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (auto* view = sub ? qobject_cast<ViewWindow*>(sub->widget()) : nullptr)
+        view->midi_command(command, lparam);
 }
 
 void Frame::create_permanent_views() {

@@ -20,6 +20,10 @@ void ViewWindow::notify(uint16_t command, int32_t lparam) {
     if (command == 2001 || command == 2003) update();
 }
 
+void ViewWindow::midi_command(uint16_t command, uint32_t lparam) {
+    notify(command, int32_t(lparam));
+}
+
 void ViewWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::PlaceholderText));

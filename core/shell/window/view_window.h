@@ -20,6 +20,8 @@ class ViewWindow : public QWidget {
         int32_t lparam;
     };
     virtual void notify(uint16_t command, int32_t lparam);
+    // MIDI step input (1200..1203) while this view is the active window.
+    virtual void midi_command(uint16_t command, uint32_t lparam);
     const std::vector<Received>& received() const { return received_; }
 
   signals:
