@@ -30,6 +30,7 @@ EngineConfig window_engine_config() {
 
 Frame::Frame(const FrameDeps& deps) : deps_(deps) {
     setObjectName("Virella");
+    setWindowIcon(view_icon());
     engine_view_ = std::make_unique<FrameEngineView>(*this);
     engine_ = std::make_unique<Engine>(document_.engine_song(), deps_.link, *engine_view_,
                                        window_engine_config());
@@ -136,6 +137,7 @@ void Frame::create_permanent_views() {
         const PermanentView& p = kPermanentViews[i];
         auto* view = new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
         QMdiSubWindow* sub = mdi_->addSubWindow(view);
+        sub->setWindowIcon(view_icon());
         sub->setWindowTitle(QString::fromUtf8(p.title.data(), p.title.size()));
         view->setWindowTitle(sub->windowTitle());
         sub->installEventFilter(this); // closing a permanent view only minimises it
@@ -158,6 +160,7 @@ ViewWindow* Frame::create_view(int type) {
     connect(view, &QObject::destroyed, this,
             [this, handle = reinterpret_cast<uintptr_t>(view)] { table_.remove(handle); });
     QMdiSubWindow* sub = mdi_->addSubWindow(view);
+    sub->setWindowIcon(view_icon());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(QString::fromUtf8(k->title.data(), k->title.size()));
     view->setWindowTitle(sub->windowTitle());

@@ -2,6 +2,7 @@
 // song changes only through the view notifications it is given. Views whose Parts are not built
 // yet are this empty view: they keep the notifications they got and draw their title.
 #pragma once
+#include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -34,5 +35,8 @@ class ViewWindow : public QWidget {
     uint16_t kind_;
     std::vector<Received> received_;
 };
+
+// The icon of the views' title bars and of the program.
+QIcon view_icon();
 
 } // namespace virella
