@@ -84,7 +84,11 @@ Frame::~Frame() {
 }
 
 bool Frame::start(const QString& song_file) {
+    // The manager's progress box turns the event loop inside open_manager: a close then would
+    // free the engine's rings under the call still opening them.
+    starting_ = true;
     const bool opened = engine_->open_manager() == EngineMsg::none;
+    starting_ = false;
     create_permanent_views();
     engine_->set_ready(true);
     if (!song_file.isEmpty()) open_song(song_file);
@@ -253,7 +257,7 @@ void Frame::on_manager_gone(const QString& text) {
 }
 
 void Frame::closeEvent(QCloseEvent* event) {
-    if (!closing_ && !ask_save_changes(0)) {
+    if (starting_ || (!closing_ && !ask_save_changes(0))) {
         event->ignore();
         return;
     }

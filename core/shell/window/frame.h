@@ -80,6 +80,7 @@ class Frame : public QMainWindow, private ViewBus {
     TransportBar* transport() const { return transport_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
+    bool starting() const { return starting_; }
     void set_help_mode(bool on) { help_mode_ = on; }
 
     // The layout file.
@@ -158,6 +159,7 @@ class Frame : public QMainWindow, private ViewBus {
     int beeps_ = 0;
     int busy_ = 0;
     bool closing_ = false;
+    bool starting_ = false;
 };
 
 } // namespace virella
