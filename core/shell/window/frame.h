@@ -90,6 +90,8 @@ class Frame : public QMainWindow, private ViewBus {
 
     // The questions about unsaved changes: true to go on.
     bool ask_save_changes(int message_number);
+    // "Save current changes: NAME" whether or not the song changed: true to go on.
+    bool ask_save_with_name();
     bool save_song();
     bool save_song_as();
     bool open_song(const QString& path);
