@@ -136,7 +136,7 @@ bool EngineTest::play(uint32_t position, uint32_t max_ms) {
     while (link_->now_ms() - begin < max_ms) {
         ManagerNotice n;
         if (link_->next_notice(n, 100) == 1) engine_->handle_notice(n);
-        for (TransportButton b : view_.buttons)
+        for (ShownButton b : view_.buttons)
             if (b == button_stop) return true;
     }
     return false;

@@ -21,7 +21,7 @@ class RecordingView : public EngineView {
   public:
     void show_message(EngineMsg m) override { messages.push_back(m); }
     void beep() override { ++beeps; }
-    void show_button(TransportButton b) override { buttons.push_back(b); }
+    void show_button(ShownButton b) override { buttons.push_back(b); }
     void update(ViewUpdate v) override { updates.push_back(v); }
     void refresh() override { ++refreshes; }
     void run_relocated() override { ++relocated; }
@@ -35,7 +35,7 @@ class RecordingView : public EngineView {
 
     std::vector<EngineMsg> messages;
     int beeps = 0, refreshes = 0, relocated = 0;
-    std::vector<TransportButton> buttons;
+    std::vector<ShownButton> buttons;
     std::vector<ViewUpdate> updates;
     std::vector<std::pair<uint16_t, uint32_t>> commands;
     std::vector<uint16_t> settings;

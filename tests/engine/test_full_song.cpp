@@ -89,7 +89,7 @@ TEST(FullSong, SixtyFourFullTracksPlayToTheirEnd) {
             ManagerNotice n;
             if (link.next_notice(n, 1000) != 1) break;
             engine.handle_notice(n);
-            for (TransportButton b : view.buttons) stopped = stopped || b == button_stop;
+            for (ShownButton b : view.buttons) stopped = stopped || b == button_stop;
         }
         EXPECT_TRUE(stopped);
         EXPECT_FALSE(wire.failed) << "wrong byte at message " << wire.event << " byte "

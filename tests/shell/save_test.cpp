@@ -90,5 +90,38 @@ TEST_F(ShellTest, FailedOpenKeepsTheSongAndItsName) {
     EXPECT_EQ(frame_->windowTitle(), QString::fromStdString("Virella - " + song));
 }
 
+TEST_F(ShellTest, AskToSaveWithNameNamesTheSongAndFailedSavesCancel) {
+    struct Case {
+        bool named;
+        int answer;
+        const char* save_to; // the song's file name before the question, for the named cases
+        bool go_on;
+    } cases[] = {
+        {false, answer_no, "", true},
+        {false, answer_cancel, "", false},
+        {false, answer_yes, "", false}, // the save dialog is cancelled
+        {true, answer_yes, "tune.sng", true},
+        {true, answer_yes, "/nonexistent-dir/tune.sng", false},
+    };
+    for (const Case& c : cases) {
+        const std::string song = write_song("tune.sng"); // each case has its own folder
+        ASSERT_TRUE(start(c.named ? QString::fromStdString(song) : QString()));
+        if (c.named && c.save_to[0] == '/') frame_->document().set_file_name(c.save_to);
+        const std::string name = frame_->document().file_name();
+        presenter_.shown.clear();
+        presenter_.answers = {c.answer};
+        EXPECT_EQ(frame_->ask_save_with_name(), c.go_on) << c.answer << " " << c.save_to;
+        ASSERT_FALSE(presenter_.shown.empty());
+        const ShownMessage& m = presenter_.shown[0];
+        EXPECT_EQ(m.text.toStdString(),
+                  "Save current changes: " + (name.empty() ? std::string("(untitled)") : name));
+        EXPECT_EQ(m.title, "Virella");
+        EXPECT_EQ(m.icon, MessageIcon::question);
+        EXPECT_EQ(m.buttons, MessageButtons::yes_no_cancel);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace virella::test

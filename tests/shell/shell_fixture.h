@@ -5,6 +5,7 @@
 #include "engine/inprocess_link.h"
 #include "engine/qt_link.h"
 #include "frame.h"
+#include "transport/transport_bar.h"
 
 #include <platform/midi_wire.h>
 #include <platform/mpu401_model.h>

@@ -72,7 +72,7 @@ class PlayerView : public EngineView {
         err_ << "virella: " << engine_message_text(msg) << '\n';
     }
     void beep() override { beeped = true; }
-    void show_button(TransportButton b) override {
+    void show_button(ShownButton b) override {
         if (b == button_stop) stopped = true;
     }
     void update(ViewUpdate v) override {

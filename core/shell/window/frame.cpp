@@ -1,10 +1,12 @@
 #include "frame.h"
 
+#include "dialogs/table_dialog.h"
 #include "engine/qt_link.h"
 #include "frame/command_table.h"
 #include "frame/shell_messages.h"
 #include "frame_parts.h"
 #include "help_window.h"
+#include "transport/transport_bar.h"
 #include "view_window.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace virella {
@@ -27,6 +30,7 @@ EngineConfig window_engine_config() {
 
 Frame::Frame(const FrameDeps& deps) : deps_(deps) {
     setObjectName("Virella");
+    setWindowIcon(view_icon());
     engine_view_ = std::make_unique<FrameEngineView>(*this);
     engine_ = std::make_unique<Engine>(document_.engine_song(), deps_.link, *engine_view_,
                                        window_engine_config());
@@ -37,7 +41,7 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
     document_.reposition = [this] { engine_->set_position(document_.song().song_position); };
     document_.title_changed = [this] { update_title(); };
     document_.settings_changed = [this](unsigned) {
-        if (transport_) transport_->update();
+        if (transport_) transport_->refresh();
     };
 
     auto* centre = new QWidget(this);
@@ -66,7 +70,10 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
 
     connect(&deps_.feed, &NoticeFeed::notice, this, &Frame::on_notice);
     connect(&deps_.feed, &NoticeFeed::manager_gone, this, &Frame::on_manager_gone);
-    connect(&frame_timer_, &QTimer::timeout, this, [this] { engine_->frame_timer(); });
+    connect(&frame_timer_, &QTimer::timeout, this, [this] {
+        engine_->frame_timer();
+        transport_->refresh();
+    });
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, [this] { engine_->poll(); });
 }
@@ -77,7 +84,11 @@ Frame::~Frame() {
 }
 
 bool Frame::start(const QString& song_file) {
+    // The manager's progress box turns the event loop inside open_manager: a close then would
+    // free the engine's rings under the call still opening them.
+    starting_ = true;
     const bool opened = engine_->open_manager() == EngineMsg::none;
+    starting_ = false;
     create_permanent_views();
     engine_->set_ready(true);
     if (!song_file.isEmpty()) open_song(song_file);
@@ -94,9 +105,35 @@ bool Frame::start(const QString& song_file) {
 }
 
 void Frame::build_transport() {
-    transport_ = new TransportPlaceholder(*transport_host_, this);
-    transport_->setObjectName("Transport");
-    transport_->setFixedHeight(deps_.display.transport_height);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = screen ? screen->geometry().width() : 1024;
+    const TransportMetrics metrics = TransportMetrics::for_display(deps_.display.type, width);
+    transport_ = new TransportBar(*transport_host_, metrics, this);
+    transport_->set_presenter(&deps_.presenter);
+    transport_->setFixedHeight(metrics.height());
+    connect(transport_, &TransportBar::focus_to_frame, this, &Frame::transport_focus_back);
+    connect(transport_, &TransportBar::tempo_shown, this, &Frame::tempo_shown);
+    transport_->refresh();
+}
+
+// After a transport button is released the keyboard goes back to the active view, or to the
+// frame when no view is active, so that the transport keys keep working.
+void Frame::transport_focus_back() {
+    QMdiSubWindow* sub = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (sub && sub->widget())
+        sub->widget()->setFocus();
+    else
+        setFocus();
+}
+
+void Frame::midi_to_active_window(uint16_t command, uint32_t lparam) {
+    if (auto* dialog = qobject_cast<TableDialog*>(QApplication::activeModalWidget())) {
+        dialog->midi_command(command, lparam);
+        return;
+    }
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (auto* view = sub ? qobject_cast<ViewWindow*>(sub->widget()) : nullptr)
+        view->midi_command(command, lparam);
 }
 
 void Frame::create_permanent_views() {
@@ -104,6 +141,7 @@ void Frame::create_permanent_views() {
         const PermanentView& p = kPermanentViews[i];
         auto* view = new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
         QMdiSubWindow* sub = mdi_->addSubWindow(view);
+        sub->setWindowIcon(view_icon());
         sub->setWindowTitle(QString::fromUtf8(p.title.data(), p.title.size()));
         view->setWindowTitle(sub->windowTitle());
         sub->installEventFilter(this); // closing a permanent view only minimises it
@@ -126,6 +164,7 @@ ViewWindow* Frame::create_view(int type) {
     connect(view, &QObject::destroyed, this,
             [this, handle = reinterpret_cast<uintptr_t>(view)] { table_.remove(handle); });
     QMdiSubWindow* sub = mdi_->addSubWindow(view);
+    sub->setWindowIcon(view_icon());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(QString::fromUtf8(k->title.data(), k->title.size()));
     view->setWindowTitle(sub->windowTitle());
@@ -218,7 +257,7 @@ void Frame::on_manager_gone(const QString& text) {
 }
 
 void Frame::closeEvent(QCloseEvent* event) {
-    if (!closing_ && !ask_save_changes(0)) {
+    if (starting_ || (!closing_ && !ask_save_changes(0))) {
         event->ignore();
         return;
     }

@@ -31,6 +31,7 @@ class HelpWindow;
 class FrameEngineView;
 class FrameTransportHost;
 class FrameOptions;
+class TransportBar;
 
 // Asks for a file name: empty when cancelled.
 class FileChooser {
@@ -76,9 +77,10 @@ class Frame : public QMainWindow, private ViewBus {
     std::vector<ViewWindow*> views() const;
     const ViewTable& view_table() const { return table_; }
     HelpWindow* help() const { return help_; }
-    QWidget* transport() const { return transport_; }
+    TransportBar* transport() const { return transport_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
+    bool starting() const { return starting_; }
     void set_help_mode(bool on) { help_mode_ = on; }
 
     // The layout file.
@@ -88,6 +90,8 @@ class Frame : public QMainWindow, private ViewBus {
 
     // The questions about unsaved changes: true to go on.
     bool ask_save_changes(int message_number);
+    // "Save current changes: NAME" whether or not the song changed: true to go on.
+    bool ask_save_with_name();
     bool save_song();
     bool save_song_as();
     bool open_song(const QString& path);
@@ -98,6 +102,13 @@ class Frame : public QMainWindow, private ViewBus {
     void begin_busy();
     void end_busy();
     void update_title();
+    // MIDI step input (commands 1200..1203) to the active window: a modal dialog that learns
+    // from MIDI, else the active view.
+    void midi_to_active_window(uint16_t command, uint32_t lparam);
+
+  signals:
+    // The transport bar redrew its tempo: a tempo dialog refreshes from it.
+    void tempo_shown(uint16_t tempo);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +124,7 @@ class Frame : public QMainWindow, private ViewBus {
     void deliver(const ViewNotice& notice) override;
     void build_menu();
     void build_transport();
+    void transport_focus_back();
     void create_permanent_views();
     ViewWindow* create_view(int type);
     void place_children();
@@ -132,7 +144,7 @@ class Frame : public QMainWindow, private ViewBus {
     std::unique_ptr<FrameTransportHost> transport_host_;
     std::unique_ptr<FrameOptions> options_;
     QMdiArea* mdi_ = nullptr;
-    QWidget* transport_ = nullptr;
+    TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};
     ViewTable table_;
     std::map<uint16_t, QAction*> actions_;
@@ -149,6 +161,7 @@ class Frame : public QMainWindow, private ViewBus {
     int beeps_ = 0;
     int busy_ = 0;
     bool closing_ = false;
+    bool starting_ = false;
 };
 
 } // namespace virella

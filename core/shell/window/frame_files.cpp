@@ -28,6 +28,19 @@ bool Frame::ask_save_changes(int message_number) {
     return true;
 }
 
+// The question that names the song, for a caller about to put it away: Yes saves, and a save
+// that fails or is cancelled answers Cancel.
+bool Frame::ask_save_with_name() {
+    const QString name = QString::fromStdString(document_.file_name());
+    const QString text =
+        QStringLiteral("Save current changes: %1").arg(name.isEmpty() ? "(untitled)" : name);
+    const int answer = deps_.presenter.show(this, text, kMessageTitle,
+                                            MessageButtons::yes_no_cancel, MessageIcon::question);
+    if (answer == answer_cancel) return false;
+    if (answer == answer_yes) return save_song();
+    return true;
+}
+
 void Frame::new_song() {
     if (!ask_save_changes(67)) return;
     document_.replace("", [](Song& s) {

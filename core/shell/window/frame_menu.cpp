@@ -4,6 +4,7 @@
 #include "frame/command_table.h"
 #include "frame_parts.h"
 #include "help_window.h"
+#include "transport/transport_bar.h"
 #include "view_window.h"
 
 #include <QAction>
@@ -153,6 +154,8 @@ void Frame::keyPressEvent(QKeyEvent* event) {
         help_->show_anchor("virella.html", "index");
         return;
     }
+    // A key no window took goes to the transport keys.
+    if (transport_ && transport_->handle_key(*event)) return;
     QMainWindow::keyPressEvent(event);
 }
 
@@ -173,11 +176,9 @@ void Frame::run_dispatch_table() {
         deps_.presenter.show(this, QStringLiteral("Virella\nVersion %1").arg(VIRELLA_VERSION),
                              "About Virella", MessageButtons::ok, MessageIcon::information);
     };
-    h[150] = [this] { transport_host_->start_playback(); };
-    h[152] = [this] { transport_host_->stop_clock(); };
-    h[153] = [this] { transport_host_->rewind(); };
-    h[154] = [this] { transport_host_->fast_forward(); };
-    h[802] = [this] { transport_host_->go_to_start(); };
+    // The transport keys, the SMPTE display and the Goto commands are the bar's.
+    for (uint16_t id : {150, 151, 152, 153, 154, 608, 800, 801, 802, 803, 804, 805})
+        h[id] = [this, id] { transport_->command(id); };
     h[309] = [this] {
         if (zoom_ >= 2) zoom_ /= 3;
         document_.redraw_all(true);

@@ -1,10 +1,11 @@
 #include "frame_parts.h"
 
 #include "dialogs/dialogs.h"
+#include "document/meter_change.h"
 #include "frame.h"
 #include "model/conductor_ops.h"
+#include "transport/transport_bar.h"
 
-#include <QPainter>
 #include <QTimer>
 
 namespace virella {
@@ -20,18 +21,39 @@ void FrameEngineView::beep() {
     frame_.beep();
 }
 
-void FrameEngineView::show_button(TransportButton) {
-    if (frame_.transport_) frame_.transport_->update();
+void FrameEngineView::refresh_transport() {
+    if (frame_.transport_) frame_.transport_->refresh();
 }
 
+// The engine's button numbers are the bar's.
+void FrameEngineView::show_button(ShownButton b) {
+    if (frame_.transport_) frame_.transport_->show_button(TransportButtonId(int(b)));
+}
+
+void FrameEngineView::reset_beat_display() {
+    if (frame_.transport_) frame_.transport_->end_count_in();
+}
+
+void FrameEngineView::show_count_in(uint32_t position) {
+    if (frame_.transport_) frame_.transport_->show_count_in(position);
+}
+
+// The first position notice after a count-in ends it: the song itself is playing.
 void FrameEngineView::update(ViewUpdate v) {
-    if (v == ViewUpdate::transport && frame_.transport_) frame_.transport_->update();
+    if (v == ViewUpdate::transport && frame_.transport_) {
+        frame_.transport_->end_count_in();
+        frame_.transport_->refresh();
+    }
     if (v == ViewUpdate::now_line) frame_.document_.position_moved();
 }
 
 void FrameEngineView::refresh() {
     frame_.document_.redraw_all(false);
-    if (frame_.transport_) frame_.transport_->update();
+    refresh_transport();
+}
+
+void FrameEngineView::midi_command(uint16_t command, uint32_t lparam) {
+    frame_.midi_to_active_window(command, lparam);
 }
 
 void FrameEngineView::run_relocated() {
@@ -39,7 +61,7 @@ void FrameEngineView::run_relocated() {
 }
 
 void FrameEngineView::setting_changed(uint16_t) {
-    if (frame_.transport_) frame_.transport_->update();
+    refresh_transport();
 }
 
 void FrameEngineView::write_song(const std::function<void()>& change) {
@@ -175,6 +197,8 @@ uint32_t FrameTransportHost::set_msec_position(uint32_t ms) {
 }
 
 void FrameTransportHost::set_tempo(uint16_t tempo) {
+    // A recording writes its own tempo track: the bar's tempo field leaves it alone.
+    if (recording()) return;
     const TempoRange r = tempo_range();
     if (tempo < r.minimum || tempo > r.maximum) return;
     SongChange c;
@@ -194,7 +218,7 @@ void FrameTransportHost::set_meter(Meter meter) {
     c.restructures = true;
     frame_.document().apply(c, [&](Song& s) {
         frame_.engine().set_meter(meter.beats, meter.unit);
-        set_meter_at_zero(s, meter.beats, meter.unit);
+        change_first_meter(s, meter.beats, meter.unit);
         return true;
     });
 }
@@ -250,26 +274,6 @@ void FrameOptions::overdub() {
         toggle_overdub(s);
         return true;
     });
-}
-
-// ---- The bar's place
-
-TransportPlaceholder::TransportPlaceholder(TransportHost& host, QWidget* parent)
-    : QWidget(parent), host_(host) {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(p);
-}
-
-void TransportPlaceholder::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const Bbt b = ticks_to_bbt(host_.meter_map(), host_.resolution(), host_.song_position());
-    const char* state = host_.clock_state() == ClockState::stopped ? "Stopped" : "Playing";
-    const QString text =
-        QString::asprintf("%3u:%02d:%03d   %s   %u BPM   %u/%u", b.bar, int(b.beat), int(b.tick),
-                          state, host_.tempo(), host_.meter().beats, host_.meter().unit);
-    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 } // namespace virella

@@ -1,11 +1,10 @@
 // The frame's helpers: the engine's view onto the frame, the transport host on the document and
-// the engine, the Options dialogs, and the bar shown until the transport's own arrives.
+// the engine, and the Options dialogs.
 #pragma once
 #include "dialogs/manager_settings.h"
 #include "engine/engine.h"
 #include "transport/transport_host.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace virella {
@@ -20,8 +19,11 @@ class FrameEngineView : public EngineView {
     explicit FrameEngineView(Frame& frame) : frame_(frame) {}
     void show_message(EngineMsg msg) override;
     void beep() override;
-    void show_button(TransportButton) override;
+    void show_button(ShownButton) override;
+    void reset_beat_display() override;
+    void show_count_in(uint32_t position) override;
     void update(ViewUpdate v) override;
+    void midi_command(uint16_t command, uint32_t lparam) override;
     void refresh() override;
     void run_relocated() override;
     void setting_changed(uint16_t selector) override;
@@ -29,6 +31,7 @@ class FrameEngineView : public EngineView {
     void poll_soon() override;
 
   private:
+    void refresh_transport();
     Frame& frame_;
 };
 
@@ -101,19 +104,6 @@ class FrameOptions {
     std::unique_ptr<ChannelFilterDialog> channel_filter_;
     std::unique_ptr<MetronomeDialog> metronome_;
     std::unique_ptr<ControlsDialog> controls_;
-};
-
-// The transport bar's place: the position and the run state, until the bar itself is built.
-class TransportPlaceholder : public QWidget {
-    Q_OBJECT
-  public:
-    TransportPlaceholder(TransportHost& host, QWidget* parent);
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-
-  private:
-    TransportHost& host_;
 };
 
 } // namespace virella

@@ -2,6 +2,7 @@
 // song changes only through the view notifications it is given. Views whose Parts are not built
 // yet are this empty view: they keep the notifications they got and draw their title.
 #pragma once
+#include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,8 @@ class ViewWindow : public QWidget {
         int32_t lparam;
     };
     virtual void notify(uint16_t command, int32_t lparam);
+    // MIDI step input (1200..1203) while this view is the active window.
+    virtual void midi_command(uint16_t command, uint32_t lparam);
     const std::vector<Received>& received() const { return received_; }
 
   signals:
@@ -32,5 +35,8 @@ class ViewWindow : public QWidget {
     uint16_t kind_;
     std::vector<Received> received_;
 };
+
+// The icon of the views' title bars and of the program.
+QIcon view_icon();
 
 } // namespace virella

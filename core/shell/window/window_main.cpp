@@ -14,6 +14,8 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QTimer>
+#include <ctime>
+#include <fstream>
 #include <string>
 
 namespace virella {
@@ -29,6 +31,50 @@ class DialogChooser : public FileChooser {
         return QFileDialog::getSaveFileName(owner, title, {}, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     }
+};
+
+// For the start-up benchmark: at the first paint of the frame, the monotonic time and the
+// resident memory are written to `file`, and the program ends.
+class FirstFrameReport : public QObject {
+  public:
+    FirstFrameReport(Frame& frame, QString file) : QObject(&frame), frame_(frame), file_(file) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (done_ || event->type() != QEvent::Paint || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != &frame_)
+            return false;
+        done_ = true;
+        // Runs once this paint has been drawn and flushed.
+        QTimer::singleShot(0, &frame_, [this] { write_and_quit(); });
+        return false;
+    }
+
+  private:
+    void write_and_quit() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long rss_kb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) rss_kb = std::atol(line.c_str() + 6);
+        std::ofstream(file_.toStdString())
+            << "paint_ns " << int64_t(now.tv_sec) * 1000000000 + now.tv_nsec << "\nrss_kb "
+            << rss_kb << "\n";
+        close_when_started();
+    }
+    void close_when_started() {
+        if (frame_.starting()) {
+            QTimer::singleShot(10, &frame_, [this] { close_when_started(); });
+            return;
+        }
+        frame_.document().mark_saved(frame_.document().file_name());
+        frame_.close();
+        QTimer::singleShot(0, qApp, &QApplication::quit);
+    }
+    Frame& frame_;
+    QString file_;
+    bool done_ = false;
 };
 
 QString message(int n) {
@@ -92,6 +138,8 @@ int run_window(int argc, char** argv, const char* song_file) {
                    help_directory(),
                    QDir(config_directory()).filePath("virella.lay")};
     Frame frame(deps);
+    if (const char* report = std::getenv("VIRELLA_FIRST_FRAME_REPORT"); report && *report)
+        new FirstFrameReport(frame, QString::fromLocal8Bit(report));
     frame.resize(std::min(screen.width(), 1280), std::min(screen.height(), 1024) - 40);
     frame.show();
     if (!frame.start(QString::fromLocal8Bit(song_file ? song_file : ""))) {

@@ -24,7 +24,7 @@ enum PlayStatus : uint8_t { play_status_play = 1, play_status_mute = 2 };
 enum TrackMode : uint8_t { mode_linear = 0, mode_loop = 1, mode_link = 2, mode_setup = 3 };
 
 // Transport buttons the engine asks to show down.
-enum TransportButton : int { button_record = 0, button_play = 1, button_ff = 3, button_stop = 4 };
+enum ShownButton : int { button_record = 0, button_play = 1, button_ff = 3, button_stop = 4 };
 
 // The views the position notice updates, in order, with a fill after each.
 enum class ViewUpdate { transport, now_line, tempo_window, song_editor, other_views };
@@ -45,7 +45,7 @@ class EngineView {
     virtual ~EngineView() = default;
     virtual void show_message(EngineMsg) {}
     virtual void beep() {}
-    virtual void show_button(TransportButton) {}
+    virtual void show_button(ShownButton) {}
     virtual void reset_beat_display() {}
     virtual void show_count_in(uint32_t /*position*/) {}
     virtual void update(ViewUpdate) {}
