@@ -3,6 +3,7 @@
 // clock every note lands at its exact time in the file). Senders only queue; the device's own
 // thread plays each message into FluidSynth, and in WAV mode first renders up to the time the
 // message was sent.
+#include "fluid_library.h"
 #include "mm_devices.h"
 #include "mmsystem/mm_virtual.h"
 #include "send_queue.h"
@@ -11,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/profile.h"
 
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,11 +35,11 @@ void fluid_log(int level, const char* message, void*) {
     last_fluid_error = message ? message : "";
 }
 
-void quiet_fluid_logs() {
+void quiet_fluid_logs(const FluidLibrary& fl) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [&fl] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, fluid_log, nullptr);
+            fl.fluid_set_log_function(level, fluid_log, nullptr);
     });
 }
 
@@ -71,21 +71,24 @@ class SynthOutput : public OutputDevice, SendTarget {
 
     bool open(std::string& message) override {
         std::lock_guard lock(mutex_);
-        quiet_fluid_logs();
-        settings_ = new_fluid_settings();
-        fluid_settings_setnum(settings_, "synth.sample-rate", sample_rate);
-        synth_ = settings_ ? new_fluid_synth(settings_) : nullptr;
+        std::string missing;
+        fl_ = fluid_library(missing);
+        if (!fl_) return fail("The built-in synthesizer cannot start (" + missing + ")", message);
+        quiet_fluid_logs(*fl_);
+        settings_ = fl_->new_fluid_settings();
+        fl_->fluid_settings_setnum(settings_, "synth.sample-rate", sample_rate);
+        synth_ = settings_ ? fl_->new_fluid_synth(settings_) : nullptr;
         if (!synth_) return fail("The built-in synthesizer cannot start" + fluid_error(), message);
         const std::string font = sound_font();
-        if (fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED)
+        if (fl_->fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED)
             return fail("The built-in synthesizer cannot load the sound font \"" + font + "\"" +
                             fluid_error(),
                         message);
         const std::string wave = wave_file();
         if (!wave.empty()) return render_into(wave, message) && started();
         const std::string driver = setting_string("AudioDriver", "");
-        if (!driver.empty()) fluid_settings_setstr(settings_, "audio.driver", driver.c_str());
-        audio_ = new_fluid_audio_driver(settings_, synth_);
+        if (!driver.empty()) fl_->fluid_settings_setstr(settings_, "audio.driver", driver.c_str());
+        audio_ = fl_->new_fluid_audio_driver(settings_, synth_);
         if (audio_) return started();
         // No sound card, no JACK, no sound server: the song is not played to nowhere, it is
         // rendered into a file, and the user is told where.
@@ -132,11 +135,11 @@ class SynthOutput : public OutputDevice, SendTarget {
     void deliver_long(const uint8_t* data, size_t n, uint64_t sent_ns) override {
         render_to(sent_ns);
         const size_t body = data[n - 1] == 0xF7 ? n - 2 : n - 1;
-        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), int(body), nullptr,
-                          nullptr, nullptr, 0);
+        fl_->fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), int(body), nullptr,
+                               nullptr, nullptr, 0);
     }
 
-    void deliver_reset() override { fluid_synth_all_notes_off(synth_, -1); }
+    void deliver_reset() override { fl_->fluid_synth_all_notes_off(synth_, -1); }
 
     bool render_into(const std::string& wave, std::string& message) {
         if (!wav_.open(wave, sample_rate, 2))
@@ -153,10 +156,10 @@ class SynthOutput : public OutputDevice, SendTarget {
     }
 
     void release() {
-        if (audio_) delete_fluid_audio_driver(audio_);
+        if (audio_) fl_->delete_fluid_audio_driver(audio_);
         wav_.close();
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (synth_) fl_->delete_fluid_synth(synth_);
+        if (settings_) fl_->delete_fluid_settings(settings_);
         audio_ = nullptr;
         synth_ = nullptr;
         settings_ = nullptr;
@@ -169,7 +172,7 @@ class SynthOutput : public OutputDevice, SendTarget {
         std::array<int16_t, render_chunk_frames * 2> buffer;
         while (frames_ < due) {
             const int n = int(std::min<uint64_t>(render_chunk_frames, due - frames_));
-            fluid_synth_write_s16(synth_, n, buffer.data(), 0, 2, buffer.data(), 1, 2);
+            fl_->fluid_synth_write_s16(synth_, n, buffer.data(), 0, 2, buffer.data(), 1, 2);
             wav_.write(buffer.data(), size_t(n));
             frames_ += uint64_t(n);
         }
@@ -181,33 +184,34 @@ class SynthOutput : public OutputDevice, SendTarget {
         const int d2 = count > 2 ? b[2] : 0;
         switch (b[0] >> 4) {
         case 0x8:
-            fluid_synth_noteoff(synth_, channel, d1);
+            fl_->fluid_synth_noteoff(synth_, channel, d1);
             break;
         case 0x9:
-            fluid_synth_noteon(synth_, channel, d1, d2);
+            fl_->fluid_synth_noteon(synth_, channel, d1, d2);
             break;
         case 0xA:
-            fluid_synth_key_pressure(synth_, channel, d1, d2);
+            fl_->fluid_synth_key_pressure(synth_, channel, d1, d2);
             break;
         case 0xB:
-            fluid_synth_cc(synth_, channel, d1, d2);
+            fl_->fluid_synth_cc(synth_, channel, d1, d2);
             break;
         case 0xC:
-            fluid_synth_program_change(synth_, channel, d1);
+            fl_->fluid_synth_program_change(synth_, channel, d1);
             break;
         case 0xD:
-            fluid_synth_channel_pressure(synth_, channel, d1);
+            fl_->fluid_synth_channel_pressure(synth_, channel, d1);
             break;
         case 0xE:
-            fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7));
+            fl_->fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7));
             break;
         default:
-            if (b[0] == 0xFF) fluid_synth_system_reset(synth_);
+            if (b[0] == 0xFF) fl_->fluid_synth_system_reset(synth_);
             break;
         }
     }
 
     std::mutex mutex_; // open and close
+    const FluidLibrary* fl_ = nullptr;
     SendQueue queue_{synth_name};
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
