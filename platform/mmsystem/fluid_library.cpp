@@ -2,40 +2,40 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include <filesystem>
 
 namespace mmsystem {
 namespace {
 
-// The run-time name first; the development link as a fallback.
-constexpr const char* library_names[] = {"libfluidsynth.so.3", "libfluidsynth.so"};
+constexpr const char* module_name = "mmsystem_fluid.so";
+constexpr const char* entry_name = "virella_fluid_library";
 
 struct Loaded {
-    FluidLibrary functions;
-    bool ok = false;
+    const FluidLibrary* functions = nullptr;
     std::string why;
 };
 
+// The module lies beside this library, in the build tree and installed alike.
 Loaded load() {
     Loaded l;
-    void* handle = nullptr;
-    for (const char* name : library_names)
-        if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-    if (!handle) {
-        const char* error = dlerror();
-        l.why = error ? error : "FluidSynth cannot be loaded";
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&fluid_library), &self) || !self.dli_fname) {
+        l.why = "the multimedia library cannot find its own directory";
         return l;
     }
+    const std::string path =
+        (std::filesystem::path(self.dli_fname).parent_path() / module_name).string();
     // Never closed: FluidSynth's own threads may outlive any one synthesizer.
-#define VIRELLA_FLUID_BIND(name)                                                                   \
-    l.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                  \
-    if (!l.functions.name) {                                                                       \
-        l.why = "FluidSynth has no " #name;                                                        \
-        return l;                                                                                  \
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        l.why = error ? error : path + " cannot be loaded";
+        return l;
     }
-    VIRELLA_FLUID_FUNCTIONS(VIRELLA_FLUID_BIND)
-#undef VIRELLA_FLUID_BIND
-    l.ok = true;
+    using Entry = const FluidLibrary* (*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, entry_name));
+    l.functions = entry ? entry() : nullptr;
+    if (!l.functions) l.why = path + " has no " + entry_name;
     return l;
 }
 
@@ -43,8 +43,8 @@ Loaded load() {
 
 const FluidLibrary* fluid_library(std::string& why) {
     static const Loaded loaded = load();
-    if (!loaded.ok) why = loaded.why;
-    return loaded.ok ? &loaded.functions : nullptr;
+    if (!loaded.functions) why = loaded.why;
+    return loaded.functions;
 }
 
 } // namespace mmsystem

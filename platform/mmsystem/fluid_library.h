@@ -37,7 +37,8 @@ struct FluidLibrary {
 #undef VIRELLA_FLUID_POINTER
 };
 
-// Loaded once and kept for the life of the process; null when it cannot be, with the reason.
+// Loaded once (from mmsystem_fluid.so, which links FluidSynth) and kept for the life of the
+// process; null when it cannot be, with the reason.
 const FluidLibrary* fluid_library(std::string& why);
 
 } // namespace mmsystem

@@ -65,6 +65,11 @@ LongSend SendQueue::push_long(OutputHandle& handle, MIDIHDR* header) {
 
 void SendQueue::reset() {
     if (!running_.load(std::memory_order_acquire)) return;
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        // From a done callback on the device's own thread: what is queued is behind it.
+        target_->deliver_reset();
+        return;
+    }
     std::lock_guard order(reset_mutex_);
     QueuedSend send;
     send.kind = QueuedSend::reset;
