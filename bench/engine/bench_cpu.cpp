@@ -93,6 +93,38 @@ double copy_events_cpu(const virella::Song& song) {
     return best;
 }
 
+// The floor under any ticking service: the CPU time of a thread that only sleeps to absolute
+// deadlines every period_ns for the given time, waking at most every slice_ns on the way (as a
+// timer that must notice a stop request does), in ms per second.
+double bare_timer_cpu(double seconds, uint64_t period_ns, uint64_t slice_ns) {
+    double cpu_ms = 0;
+    std::thread([&] {
+        auto mono = [] {
+            timespec ts;
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+        };
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const uint64_t stop = mono() + uint64_t(seconds * 1e9);
+        uint64_t deadline = mono() + period_ns;
+        for (uint64_t now = mono(); now < stop; now = mono()) {
+            if (now >= deadline) {
+                deadline += period_ns;
+                continue;
+            }
+            const uint64_t t = std::min(deadline, now + slice_ns);
+            const timespec ts{time_t(t / 1000000000u), long(t % 1000000000u)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        cpu_ms =
+            (double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6) /
+            seconds;
+    }).join();
+    return cpu_ms;
+}
+
 } // namespace
 
 void run_cpu(double seconds) {
@@ -155,6 +187,13 @@ void run_cpu(double seconds) {
     std::printf("copy_events_cpu_ms_per_song_second: %.4f\n", 1000 * copy / seconds);
     std::printf("player_vs_copy_ratio: %.0f\n", copy > 0 ? player / copy : 0);
     std::printf("midiplxd_vs_copy_ratio: %.0f\n", copy > 0 ? service_cpu / copy : 0);
+    // The machine's cost of waking alone, at the manager's 6 ms tick: once a period, and with
+    // a wake-up every 5 ms on the way, in the same run for comparison.
+    const double bare_seconds = std::min(seconds, 5.0);
+    std::printf("bare_6ms_timer_cpu_ms_per_second: %.2f\n",
+                bare_timer_cpu(bare_seconds, 6000000, 6000000));
+    std::printf("bare_6ms_timer_5ms_slices_cpu_ms_per_second: %.2f\n",
+                bare_timer_cpu(bare_seconds, 6000000, 5000000));
     std::fflush(stdout);
     std::error_code ec;
     fs::remove_all(base, ec);

@@ -1,7 +1,9 @@
 // ALSA sequencer ports as devices: every port of another client that can be written to (and
 // subscribed) is an output device, every readable one an input device. One sequencer handle
-// serves them all; a plain thread reads input events and delivers them to the sinks.
+// serves them all; a plain thread reads input events and delivers them to the sinks, and each
+// open output has a thread of its own that writes what senders queued.
 #include "mm_devices.h"
+#include "send_queue.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -114,7 +116,7 @@ void list_ports(Alsa& a, std::vector<Address>& writable, std::vector<Address>& r
     }
 }
 
-class AlsaOutput : public OutputDevice {
+class AlsaOutput : public OutputDevice, SendTarget {
   public:
     explicit AlsaOutput(Address to) : to_(std::move(to)) {}
     std::string name() const override { return to_.name; }
@@ -131,15 +133,25 @@ class AlsaOutput : public OutputDevice {
             return false;
         }
         snd_midi_event_no_status(encoder_, 1);
+        queue_.start(*this);
         return true;
     }
     void close() override {
         std::lock_guard lock(alsa().mutex);
+        queue_.stop();
         close_locked();
     }
-    void send_short(const uint8_t* bytes, size_t count) override {
-        std::lock_guard lock(send_mutex_);
-        if (!encoder_) return;
+    bool send_short(const uint8_t* bytes, size_t count) override {
+        return queue_.push_short(bytes, count);
+    }
+    LongSend send_long(OutputHandle& handle, MIDIHDR* header) override {
+        return queue_.push_long(handle, header);
+    }
+    void reset() override { queue_.reset(); }
+
+  private:
+    // The queue's thread: the only one that writes to the port while it is open.
+    void deliver_short(const uint8_t* bytes, size_t count, uint64_t) override {
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
         snd_midi_event_reset_encode(encoder_);
@@ -148,17 +160,12 @@ class AlsaOutput : public OutputDevice {
             return;
         output(ev);
     }
-    bool send_long(OutputHandle&, MIDIHDR* header) override {
-        std::lock_guard lock(send_mutex_);
-        if (!encoder_) return true;
+    void deliver_long(const uint8_t* bytes, size_t count, uint64_t) override {
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
-        snd_seq_ev_set_sysex(&ev, header->buffer_length, header->data);
+        snd_seq_ev_set_sysex(&ev, unsigned(count), const_cast<uint8_t*>(bytes));
         output(ev);
-        return true;
     }
-
-  private:
     void output(snd_seq_event_t& ev) {
         snd_seq_ev_set_source(&ev, port_);
         snd_seq_ev_set_subs(&ev);
@@ -167,14 +174,13 @@ class AlsaOutput : public OutputDevice {
     }
     void close_locked() {
         Alsa& a = alsa();
-        std::lock_guard lock(send_mutex_);
         if (port_ >= 0) snd_seq_delete_simple_port(a.seq, port_);
         if (encoder_) snd_midi_event_free(encoder_);
         port_ = -1;
         encoder_ = nullptr;
     }
     Address to_;
-    std::mutex send_mutex_;
+    SendQueue queue_{"ALSA"};
     int port_ = -1;
     snd_midi_event_t* encoder_ = nullptr;
 };

@@ -308,10 +308,13 @@ class JackOutput : public OutputDevice {
         }
         if (slot) close_slot(*slot, true);
     }
-    void send_short(const uint8_t* bytes, size_t count) override { write(bytes, count); }
-    bool send_long(OutputHandle&, MIDIHDR* header) override {
-        write(header->data, header->buffer_length);
+    bool send_short(const uint8_t* bytes, size_t count) override {
+        write(bytes, count);
         return true;
+    }
+    LongSend send_long(OutputHandle&, MIDIHDR* header) override {
+        write(header->data, header->buffer_length);
+        return LongSend::done;
     }
 
   private:

@@ -15,17 +15,18 @@ class VirtualOutput : public OutputDevice {
     uint16_t technology() const override { return technology_; }
     bool open(std::string&) override { return true; }
     void close() override {}
-    void send_short(const uint8_t* bytes, size_t count) override {
+    bool send_short(const uint8_t* bytes, size_t count) override {
         std::lock_guard lock(mutex_);
         sent_.push_back({false, {bytes, bytes + count}, platform::now_ns()});
+        return true;
     }
-    bool send_long(OutputHandle& handle, MIDIHDR* header) override {
+    LongSend send_long(OutputHandle& handle, MIDIHDR* header) override {
         std::lock_guard lock(mutex_);
         sent_.push_back(
             {true, {header->data, header->data + header->buffer_length}, platform::now_ns()});
-        if (!hold_) return true;
+        if (!hold_) return LongSend::done;
         held_.push_back({&handle, header});
-        return false;
+        return LongSend::kept;
     }
     void reset() override { release(); }
 

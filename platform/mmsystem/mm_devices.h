@@ -14,6 +14,10 @@ namespace mmsystem {
 
 class OutputHandle;
 
+// What became of a long message: taken (the header may be handed back at once), kept by the
+// device (it calls handle.long_done later), or refused because the device's queue is full.
+enum class LongSend { done, kept, full };
+
 class OutputDevice {
   public:
     virtual ~OutputDevice() = default;
@@ -23,12 +27,13 @@ class OutputDevice {
     virtual bool open(std::string& message) = 0;
     virtual void close() = 0;
     // One complete short message (1..3 bytes). Called from any thread (the manager's timer
-    // among them): the device serialises its own sends and blocks on no client.
-    virtual void send_short(const uint8_t* bytes, size_t count) = 0;
-    // A long message; true when the data has been taken and the header may be handed back at
-    // once, false when the device keeps it and calls handle.long_done later.
-    virtual bool send_long(OutputHandle& handle, MIDIHDR* header) = 0;
-    // Silences the device and hands back every long message it still keeps.
+    // among them): the device serialises its own sends and blocks on no client. False when
+    // the device cannot take it now (its queue is full); nothing was sent then.
+    virtual bool send_short(const uint8_t* bytes, size_t count) = 0;
+    // A long message, from any thread like send_short.
+    virtual LongSend send_long(OutputHandle& handle, MIDIHDR* header) = 0;
+    // Silences the device and hands back every long message it still keeps. Not for the
+    // timer thread: it may wait for the device's own thread.
     virtual void reset();
 };
 

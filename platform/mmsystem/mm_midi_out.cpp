@@ -125,7 +125,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
     const uint8_t bytes[3] = {uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16)};
     const size_t length = size_t(midi_message_length(bytes[0]));
     if (bytes[0] < 0x80 || length == 0) return MMSYSERR_INVALPARAM;
-    h->device().send_short(bytes, length);
+    if (!h->device().send_short(bytes, length)) return MIDIERR_NOTREADY;
     return MMSYSERR_NOERROR;
 }
 
@@ -152,7 +152,17 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, uint32_t size) {
     if (header->flags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
     header->flags = (header->flags & ~uint32_t(MHDR_DONE)) | MHDR_INQUEUE;
     h->pending_long.fetch_add(1);
-    if (h->device().send_long(*h, header)) h->long_done(header);
+    switch (h->device().send_long(*h, header)) {
+    case LongSend::done:
+        h->long_done(header);
+        break;
+    case LongSend::kept:
+        break;
+    case LongSend::full:
+        header->flags &= ~uint32_t(MHDR_INQUEUE);
+        h->pending_long.fetch_sub(1);
+        return MIDIERR_NOTREADY;
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -161,7 +171,11 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
     if (!h) return MMSYSERR_INVALHANDLE;
     for (uint8_t channel = 0; channel < 16; ++channel) {
         const uint8_t off[3] = {uint8_t(0xB0 | channel), all_notes_off, 0};
-        h->device().send_short(off, 3);
+        // A full queue is emptied by the device's reset, which waits for it; then it takes it.
+        if (!h->device().send_short(off, 3)) {
+            h->device().reset();
+            h->device().send_short(off, 3);
+        }
     }
     h->device().reset();
     return MMSYSERR_NOERROR;

@@ -54,4 +54,10 @@ void release_long_messages(int index);
 bool virtual_input_short(int index, const std::vector<uint8_t>& message);
 bool virtual_input_long(int index, const std::vector<uint8_t>& bytes);
 
+// A test's look at the threads of the devices that queue their sends (the synthesizer, ALSA
+// ports): called on the device's own thread with each message just before it goes to the
+// system. It may block, standing for a slow system. Null: none.
+using DeliveryProbe = void (*)(const char* device, const uint8_t* bytes, size_t count);
+void set_delivery_probe(DeliveryProbe probe);
+
 } // namespace mmsystem
