@@ -202,15 +202,24 @@ std::shared_ptr<Connection> Service::find_window(uint16_t window, uint16_t& loca
 }
 
 void Service::post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
+    try_post_message(window, msg, wparam, lparam);
+}
+
+bool Service::try_post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {
     PendingNotice n{window, msg, wparam, lparam, monotonic_ns()};
     // A program's own call delivers at once, so that its notices keep their order with the
     // call's result. Elsewhere (the timer's tick, a driver's input) this must take no lock
     // and make no system call but the doorbell's: the I/O thread delivers.
-    if (current_connection()) return deliver(n);
-    if (pending_.push(n))
+    if (current_connection()) {
+        deliver(n);
+        return true;
+    }
+    if (pending_.push(n)) {
         bell_.ring();
-    else
-        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 int32_t Service::send_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) {

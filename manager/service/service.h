@@ -42,6 +42,10 @@ class Service : public Host {
 
     // Host.
     void post_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) override;
+    // False when the notice queue of the timer and the drivers is full: the notice is dropped,
+    // and a time notice is posted again later.
+    bool try_post_message(uint16_t window, uint16_t msg, uint16_t wparam,
+                          int64_t lparam) override;
     int32_t send_message(uint16_t window, uint16_t msg, uint16_t wparam, int64_t lparam) override;
     void yield() override;
     Presenter& presenter() override;
