@@ -338,6 +338,11 @@ class ManagerState {
     uint8_t prog_maps[MIDIPLX_MAP_COUNT][128];
 };
 
+// A key-map entry or new program number as stored: values that are no note, program, channel
+// or port are replaced by "unchanged".
+KeyMapEntry checked_key_entry(int key, const uint8_t* values);
+uint8_t checked_program(int program, int value);
+
 // Runs f with the interrupt lock released (for calls that may block), then takes it again.
 struct InterruptUnlock {
     InterruptUnlock();
