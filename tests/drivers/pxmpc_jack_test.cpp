@@ -1,6 +1,8 @@
 // PXMPC against a real JACK server started here (dummy back end) and a JACK MIDI client we did
 // not write, jack_midi_dump, which receives what PXMPC sends.
 #include "child_process.h"
+#include "midiplx/core.h"
+#include "midiplx/recording_host.h"
 #include "mm_fixture.h"
 
 #include <cctype>
@@ -103,51 +105,67 @@ TEST_F(PxmpcJackTest, JackMidiMonitorReceivesWhatPxmpcSends) {
 
 namespace {
 
-std::mutex jack_received_mutex;
-std::vector<drivers_test::Received> jack_received;
-void store_from_jack(int16_t byte, int16_t port) {
-    std::lock_guard lock(jack_received_mutex);
-    jack_received.push_back({byte, port});
-}
-
+// The manager loads PXMPC from its settings and every client's input ring hears the notes
+// jack_midiseq plays into PXMPC's JACK input.
 TEST_F(PxmpcJackTest, InputFromAJackPortReachesTheManager) {
     // jack_midiseq loops a note 60 of 8000 frames every 24000 frames on "midi-seq:out".
     ASSERT_TRUE(monitor.start({"jack_midiseq", "midi-seq", "24000", "0", "60", "8000"},
                               (home / "seq.log").string()));
-    int device = -1;
-    for (int attempt = 0; attempt < 100 && device < 0; ++attempt) {
+    bool seen = false;
+    for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
         mmsystem::refresh_devices();
         for (uint32_t id = 0; id < midiInGetNumDevs(); ++id) {
             MIDIINCAPS caps;
-            if (midiInGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-                std::string(caps.name) == "midi-seq:out")
-                device = int(id);
+            seen = seen || (midiInGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+                            std::string(caps.name) == "midi-seq:out");
         }
-        if (device < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_GE(device, 0);
-    ASSERT_EQ(install(), 1) << testing::PrintToString(mmsystem::messages());
-    driver.set_in_callback(store_from_jack, 7, int16_t(device));
-    if (device != 0) driver.set_in_callback(store_from_jack, 6, 0);
-    driver.activate_in(7, 1);
-    std::vector<drivers_test::Received> got;
-    for (int i = 0; i < 150 && got.size() < 9; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::lock_guard lock(jack_received_mutex);
-        got = jack_received;
+    ASSERT_TRUE(seen);
+    std::ofstream(home / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
+    midiplx::RecordingHost host;
+    midiplx::Manager manager(host);
+    std::vector<uint16_t> blocks[4];
+    RINGBUF* rings[4];
+    for (int i = 0; i < 4; ++i) {
+        blocks[i].assign((RINGBUF_BLOCK_SIZE(800) + 1) / 2, 0);
+        rings[i] = reinterpret_cast<RINGBUF*>(blocks[i].data());
+        rings[i]->size = 800;
     }
-    driver.remove();
-    driver.remove = nullptr;
-    ASSERT_GE(got.size(), 6u);
-    // Whole messages in order, whichever phase of the loop the first one caught.
-    const size_t start = got[0].byte == 0x90 ? 0 : 3;
-    ASSERT_GE(got.size(), start + 6);
-    const std::vector<int16_t> on = {0x90, 60, 64}, off = {0x80, 60, 64};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(got[start + i].byte, on[i]);
-        EXPECT_EQ(got[start + 3 + i].byte, off[i]);
-        EXPECT_EQ(got[start + i].port, 7);
+    const int16_t timed = manager.OPENMIDI(1, 5, CF_TICKTIME, rings[0], rings[1]);
+    const int16_t now = manager.OPENMIDI(2, 6, CF_IMMEDIATE, rings[2], rings[3]);
+    ASSERT_GT(timed, 0);
+    ASSERT_GT(now, 0);
+    ASSERT_GT(manager.INFOMIDI(MS_INPORTCOUNT), 0);
+    // Each client's records, until both have a note-on and its note-off.
+    std::vector<std::vector<uint8_t>> got[2];
+    auto complete = [&](const std::vector<std::vector<uint8_t>>& records) {
+        bool on = false, off = false;
+        for (const auto& r : records) {
+            const size_t data = r.size() - 2;
+            on = on || (r[0] == 0x90 && r[data] == 60 && r[data + 1] == 64);
+            off = off || (r[0] == 0x80 && r[data] == 60);
+        }
+        return on && off;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(complete(got[0]) && complete(got[1])) && std::chrono::steady_clock::now() < deadline) {
+        for (int c = 0; c < 2; ++c) {
+            const int16_t handle = c == 0 ? timed : now;
+            uint8_t buffer[64];
+            while (const int16_t n = manager.GETMIDIMESSAGEIN(handle, buffer, sizeof buffer))
+                got[c].emplace_back(buffer, buffer + n);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    manager.CLOSEMIDI(timed);
+    manager.CLOSEMIDI(now);
+    EXPECT_TRUE(complete(got[0])) << got[0].size();
+    EXPECT_TRUE(complete(got[1])) << got[1].size();
+    for (const auto& r : got[0]) EXPECT_EQ(r.size(), 8u); // status, port, time, two data bytes
+    for (const auto& r : got[1]) EXPECT_EQ(r.size(), 4u);
+    EXPECT_FALSE(host.notices(5, PXM_INPUT).empty());
+    EXPECT_FALSE(host.notices(6, PXM_INPUT).empty());
 }
 
 } // namespace

@@ -27,8 +27,8 @@ TEST_F(InputBounds, WriteIndexPastTheRingsSizeIsNotFollowed) {
         SCOPED_TRACE(write);
         ring_io::reset(ring);
         // A note-on, then bytes that look like exclusive data up to the bad index.
-        ASSERT_TRUE(ring_io::put(ring, {{0x90, 0x10, 0, 0, 0, 60, 100}}));
-        std::fill(ringbuf_data(ring) + 7, ringbuf_data(ring) + size, uint8_t(0x11));
+        ASSERT_TRUE(ring_io::put(ring, {{0x90, 0, 0x10, 0, 0, 0, 60, 100}}));
+        std::fill(ringbuf_data(ring) + 8, ringbuf_data(ring) + size, uint8_t(0x11));
         layouts::ring::store_write(ring, write);
         EXPECT_EXIT(
             {
@@ -42,7 +42,7 @@ TEST_F(InputBounds, WriteIndexPastTheRingsSizeIsNotFollowed) {
             testing::ExitedWithCode(0), "");
     }
     // With the index back inside the ring, the message is read.
-    layouts::ring::store_write(ring, 7);
+    layouts::ring::store_write(ring, 8);
     engine_->drain_input();
     EXPECT_EQ(view_.commands, (std::vector<std::pair<uint16_t, uint32_t>>{{1200, 60 * 256 + 100}}));
     EXPECT_TRUE(ring_io::empty(ring));

@@ -17,10 +17,10 @@ class Notices : public EngineTest {
     int32_t notice(uint16_t msg, uint16_t wparam, int64_t lparam) {
         return engine_->handle_notice(ManagerNotice{1, msg, wparam, lparam});
     }
-    // Input records as the manager writes them: status, 4-byte time, data.
+    // Input records as the manager writes them: status, input port, 4-byte time, data.
     void input(std::initializer_list<std::vector<uint8_t>> messages) {
         for (const std::vector<uint8_t>& m : messages) {
-            std::vector<uint8_t> record = {m[0], 0x10, 0, 0, 0};
+            std::vector<uint8_t> record = {m[0], 3, 0x10, 0, 0, 0};
             record.insert(record.end(), m.begin() + 1, m.end());
             ASSERT_TRUE(ring_io::put(engine_->sequencer_in(), record));
         }

@@ -120,18 +120,20 @@ TEST_F(Settings, InputPortSettingsAreKeptAndAnnounced) {
         EXPECT_EQ(manager_->ISMIDIINPUTACTIVE(port), 0);
         EXPECT_EQ(manager_->ACTIVATEMIDIINPUT(port, 1), 0);
     }
-    // Bytes from the driver are taken and, with no input path yet, dropped.
+    // Bytes from the driver reach the client's ring: status, port, time, data.
     for (uint8_t b : {0x90, 60, 100}) fake_->callback(b, 0);
-    EXPECT_EQ(manager_->INBUFFERSTATUS(MIDIPLX_HANDLE_BASE), 0);
-    EXPECT_EQ(manager_->GETMIDIMESSAGEINLENGTH(MIDIPLX_HANDLE_BASE), 0);
+    EXPECT_EQ(manager_->INBUFFERSTATUS(MIDIPLX_HANDLE_BASE), 8);
+    EXPECT_EQ(manager_->GETMIDIMESSAGEINLENGTH(MIDIPLX_HANDLE_BASE), 8);
 }
 
 TEST_F(Settings, ThruToADriverThatForbidsItIsRefused) {
     fake_->no_thru = 1;
     settings_with_fake();
     open_client(5, CF_TICKTIME);
-    EXPECT_EQ(manager_->SETMIDIINTHRU(0, 1), 0); // current destination returned unchanged
-    EXPECT_EQ(manager_->GETMIDIINTHRU(0), 0);
+    // Start-up's destination 0 is refused as well: no thru; it is returned unchanged.
+    EXPECT_EQ(manager_->GETMIDIINTHRU(0), -1);
+    EXPECT_EQ(manager_->SETMIDIINTHRU(0, 1), -1);
+    EXPECT_EQ(manager_->GETMIDIINTHRU(0), -1);
 }
 
 } // namespace

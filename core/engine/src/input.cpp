@@ -1,5 +1,5 @@
-// The input drain: messages of the sequencer client's input ring become commands 1200..1203 for
-// the active window while no recording runs.
+// The input drain: messages of the sequencer client's input ring (status, input port, 4-byte
+// time, data) become commands 1200..1203 for the active window while no recording runs.
 #include "engine/engine.h"
 
 #include <layouts/midi_length.h>
@@ -43,9 +43,9 @@ void Engine::drain_input() {
             continue;
         }
         const int length = record_data_length(status);
-        if (available() < 5 + length) break; // not all there yet
-        take();
-        for (int i = 0; i < 4; ++i) take(); // the time stamp
+        const int header = ring::record_header_size(true);
+        if (available() < header + length) break; // not all there yet
+        for (int i = 0; i < header; ++i) take();  // status, input port, time stamp
         uint8_t d[2] = {0, 0};
         for (int i = 0; i < length; ++i) d[i] = take();
         // A recording takes the messages into its own buffer; otherwise they drive step entry

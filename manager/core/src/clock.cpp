@@ -52,6 +52,7 @@ void ManagerState::tick() {
         status_section();
         in_status = false;
     }
+    sync_tick();
     if (!in_output) {
         in_output = true;
         output_loop();
@@ -174,6 +175,7 @@ bool ManagerState::prepare(bool from_zero) {
 int16_t ManagerState::stop_clock() {
     running = false;
     external_start_pending = false;
+    clear_time_code();
     multiplier = 1;
     set_ms_step();
     if (send_clock) send_to_ports_byte(0xFC);

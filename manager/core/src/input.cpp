@@ -1,9 +1,6 @@
-// The input exports. The port parsers are not built yet: received bytes are accepted and
-// dropped, so the clients' input rings stay as their owners left them. The per-port filters,
-// channel overrides, thru destinations and active flags are kept, reported and announced.
+// The input exports: reading a client's input ring, and the per-port filters, channel
+// overrides, thru destinations and active flags with their notices.
 #include "state.h"
-
-#include "platform/portbus.h"
 
 namespace midiplx {
 
@@ -14,16 +11,12 @@ int64_t port_value(int16_t port, int value) {
 }
 } // namespace
 
-extern "C" void midiplx_store_in_bytes(int16_t byte, int16_t port) {
-    platform::InterruptGuard guard;
-    if (ManagerState* m = active_manager()) m->store_in_byte(byte, port);
+// The start-up thru destination: output port 0, unless it does not exist or its driver forbids
+// echoing input to it.
+int8_t ManagerState::default_thru() const {
+    if (out_count <= 0 || !driver_installed(out_ports[0].slot)) return -1;
+    return drivers[out_ports[0].slot].record.no_thru ? int8_t(-1) : int8_t(0);
 }
-
-void ManagerState::reset_input_ports() {
-    for (InPortSettings& s : in_settings) s = InPortSettings{0x00FF, 255, -1, 1};
-}
-
-void ManagerState::store_in_byte(int16_t, int16_t) {}
 
 int16_t ManagerState::in_buffer_status(int16_t handle) {
     Client* c = client(handle);
@@ -33,39 +26,50 @@ int16_t ManagerState::in_buffer_status(int16_t handle) {
     return int16_t(ring::used(s.size, s.write, s.read));
 }
 
+// The record at the read index: a message record is its header (status, port, and the time
+// for timed clients) and the data bytes its status takes, or, for 0xF0..0xFF, the data bytes
+// that follow up to the next status byte or the write index. Data bytes where a record begins
+// continue system exclusive. Every byte up to the write index counts.
 int16_t ManagerState::in_message_length(int16_t handle) {
     Client* c = client(handle);
     if (!c) return 0;
     RingSnap s = snapshot(c->in);
     if (!s.ok || s.read >= s.size || s.read == s.write) return 0;
-    auto next = [&](uint16_t i) { return ring::advance(i, s.size); };
+    const uint16_t used = ring::used(s.size, s.write, s.read);
     uint16_t i = s.read;
-    uint8_t b = s.data[i];
-    int fixed = midi_data_length(b);
-    if (b >= 0x80 && fixed >= 0) return int16_t(2 + fixed + (c->timed() ? 4 : 0));
+    const uint8_t b = s.data[i];
     int length = 0;
     if (b >= 0x80) {
-        int header = c->timed() ? 6 : 2;
-        length = header - 1;
-        for (int k = 0; k < header && i != s.write; ++k) i = next(i);
+        const int header = ring::record_header_size(c->timed());
+        const int fixed = midi_data_length(b);
+        if (fixed >= 0) return used >= header + fixed ? int16_t(header + fixed) : 0;
+        if (used < header) return 0; // records are published whole
+        length = header;
+        for (int k = 0; k < header; ++k) i = ring::advance(i, s.size);
     }
-    // Data bytes count up to the first status byte, except the last one before write.
     while (i != s.write && s.data[i] < 0x80) {
-        if (next(i) != s.write) ++length;
-        i = next(i);
+        ++length;
+        i = ring::advance(i, s.size);
     }
     return int16_t(length);
 }
 
+// Copies the next record, at most size bytes. The read index moves past what was copied; a
+// message record of fixed length that does not fit is passed over whole, since its rest could
+// not be told from a record of its own.
 int16_t ManagerState::in_message(int16_t handle, uint8_t* buffer, int16_t size) {
-    int16_t length = in_message_length(handle);
+    const int16_t length = in_message_length(handle);
     if (length <= 0 || !buffer || size <= 0) return 0;
     Client* c = client(handle);
     RingSnap s = snapshot(c->in);
     uint16_t i = s.read;
+    const bool fixed = midi_data_length(s.data[i]) >= 0;
     int16_t n = 0;
-    while (n < length && n < size && i != s.write) {
-        buffer[n++] = s.data[i];
+    for (int16_t k = 0; k < length; ++k) {
+        if (n < size)
+            buffer[n++] = s.data[i];
+        else if (!fixed)
+            break;
         i = ring::advance(i, s.size);
     }
     ring::store_read(c->in.ring, i);
@@ -114,13 +118,10 @@ int16_t ManagerState::input_active(int16_t port) {
 
 int16_t ManagerState::set_in_thru(int16_t in_port, int16_t out_port) {
     int16_t dest = out_port >= 0 && out_port < out_count ? out_port : -1;
-    bool exists = in_port >= 0 && in_port < in_count;
-    if (dest >= 0 && drivers[out_ports[dest].slot].record.no_thru)
-        return exists ? in_settings[in_port].thru : -1;
-    if (exists) {
-        in_settings[in_port].thru = int8_t(dest);
-        broadcast(mask_all, PXM_SETTING, PXS_INTHRU, port_value(in_port, dest));
-    }
+    if (in_port < 0 || in_port >= in_count) return -1; // no such input: nothing set
+    if (dest >= 0 && drivers[out_ports[dest].slot].record.no_thru) return in_settings[in_port].thru;
+    in_settings[in_port].thru = int8_t(dest);
+    broadcast(mask_all, PXM_SETTING, PXS_INTHRU, port_value(in_port, dest));
     return dest;
 }
 

@@ -246,7 +246,7 @@ void Manager::GETKEYMAPDATA(int16_t map, int16_t key, uint8_t* entry3) {
 void Manager::SETKEYMAPDATA(int16_t map, int16_t key, const uint8_t* entry3) {
     Guard g;
     if (!entry3 || !valid_map_key(map, key)) return;
-    state_->key_maps[map][key] = KeyMapEntry{entry3[0], entry3[1], entry3[2]};
+    state_->key_maps[map][key] = checked_key_entry(key, entry3);
 }
 int16_t Manager::GETPROGMAPDATA(int16_t map, int16_t program) {
     Guard g;
@@ -254,7 +254,8 @@ int16_t Manager::GETPROGMAPDATA(int16_t map, int16_t program) {
 }
 void Manager::SETPROGMAPDATA(int16_t map, int16_t program, int16_t new_program) {
     Guard g;
-    if (valid_map_key(map, program)) state_->prog_maps[map][program] = uint8_t(new_program);
+    if (valid_map_key(map, program))
+        state_->prog_maps[map][program] = checked_program(program, new_program);
 }
 
 bool Manager::initialised() const {

@@ -10,12 +10,11 @@ namespace midiplx {
 
 namespace {
 
-// The map files live beside the tools that write them (the configuration directory); a file in
-// the current directory is used when there is none there.
+// The map files live beside the tools that write them, in the configuration directory; a file
+// of that name in whatever directory the service was started from is not the user's.
 std::FILE* open_map_file(const char* name) {
     std::string path = platform::windows_directory() + "/" + name;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) return f;
-    return std::fopen(name, "rb");
+    return std::fopen(path.c_str(), "rb");
 }
 
 bool read_exact(std::FILE* f, void* buffer, size_t n) {
@@ -23,6 +22,21 @@ bool read_exact(std::FILE* f, void* buffer, size_t n) {
 }
 
 } // namespace
+
+// Entries are checked where they come in, so that output never sends a value as a status byte
+// or indexes a table with it: a note or program above 127 leaves the key or program as it is, a
+// channel above 15 or a port past the tables keeps the message's own.
+KeyMapEntry checked_key_entry(int key, const uint8_t* v) {
+    KeyMapEntry e{v[0], v[1], v[2]};
+    if (e.note > 127) e.note = uint8_t(key);
+    if (e.channel > 15) e.channel = MIDIPLX_MAP_NONE;
+    if (e.port >= MIDIPLX_MAX_PORTS) e.port = MIDIPLX_MAP_NONE;
+    return e;
+}
+
+uint8_t checked_program(int program, int value) {
+    return value >= 0 && value <= 127 ? uint8_t(value) : uint8_t(program);
+}
 
 void ManagerState::clear_assignments() {
     std::memset(key_assign, MIDIPLX_MAP_NONE, sizeof key_assign);
@@ -71,7 +85,7 @@ int16_t ManagerState::load_key_map_file() {
         return 0;
     }
     return read_map_file(f, KEYMAP_KEY_NAME_SIZE, 3, [&](int m, int k, const uint8_t* v) {
-        key_maps[m][k] = KeyMapEntry{v[0], v[1], v[2]};
+        key_maps[m][k] = checked_key_entry(k, v);
     });
 }
 
@@ -81,8 +95,9 @@ int16_t ManagerState::load_prog_map_file() {
         default_prog_maps();
         return 0;
     }
-    return read_map_file(f, PROGMAP_PROGRAM_NAME_SIZE, 1,
-                         [&](int m, int p, const uint8_t* v) { prog_maps[m][p] = v[0]; });
+    return read_map_file(f, PROGMAP_PROGRAM_NAME_SIZE, 1, [&](int m, int p, const uint8_t* v) {
+        prog_maps[m][p] = checked_program(p, v[0]);
+    });
 }
 
 } // namespace midiplx

@@ -84,8 +84,9 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_LASTERROR:
         return flag(last_error);
     case MS_MTCFRAMES:
+        return mtc_frames(false);
     case MS_MTCRAWFRAMES:
-        return 0; // time-code position: not locked
+        return mtc_frames(true);
     case MS_RESETONSTOP:
         return flag(reset_on_stop);
     case MS_TEMPOMAP:

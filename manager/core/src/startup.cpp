@@ -138,7 +138,8 @@ void ManagerState::apply_startup_settings() {
     metro_device = 1;
     thru_on = 1;
     count_in = metronome = accent = mtc_thru = follow_start_stop = send_clock = 0;
-    for (int i = 0; i < in_count; ++i) in_settings[i] = InPortSettings{0x00FF, 255, 0, 1};
+    for (int i = 0; i < in_count; ++i)
+        in_settings[i] = InPortSettings{0x00FF, 255, default_thru(), 1};
     if (load_key_map_file())
         for (int p = 0; p < out_count; ++p) std::memset(key_assign[p], MIDIPLX_MAP_NONE, 16);
     if (load_prog_map_file())

@@ -44,6 +44,8 @@ struct Client {
     uint8_t status = 0; // bit 0: PXM_TIME posted, not yet acknowledged
     RingView in;
     RingView out;
+    // A record did not fit in the input ring; reported once until one fits again.
+    bool in_overrun = false;
     // Notes this client's records left sounding, per output port, channel and key: what has
     // to be ended when the program goes away while others play on.
     uint8_t notes[MIDIPLX_MAX_PORTS][16][128] = {};
@@ -66,6 +68,31 @@ struct InPortSettings {
     uint8_t channel = 255;
     int8_t thru = -1;
     int16_t active = 1;
+};
+
+// One input port's message assembly.
+struct InPortState {
+    uint16_t state = 0; // in_drop, in_collect, in_sysex or in_sync
+    uint8_t status = 0; // running status: the last status byte below 0xF8
+    uint32_t tick_stamp = 0, ms_stamp = 0;
+    uint16_t expected = 0;
+    int16_t received = 0; // -1: a message was just completed
+    bool notify = false;  // post PXM_INPUT even to a ring that was not empty
+    uint8_t data[10] = {};
+};
+enum : uint16_t { in_drop = 0, in_collect = 1, in_sysex = 2, in_sync = 4 };
+
+// Following MIDI time code.
+struct TimeCode {
+    uint8_t time[4] = {};   // hours, minutes, seconds, frames from the quarter frames
+    uint32_t position = 0;  // in quarter frames; after lock relative to the offset
+    uint32_t offset_qf = 0; // the offset in quarter frames
+    uint16_t pieces = 0;    // pieces received in order; 255 complete, waiting for the offset
+    uint16_t next_piece = 0;
+    bool locked = false;
+    uint32_t deadline = 0; // free-running clock ms after which the time code counts as lost
+    bool dropout_check = true;
+    float ms_per_qf = 1000.0f / 120.0f;
 };
 
 enum class Take { nothing, sent, end, failed };
@@ -201,6 +228,27 @@ class ManagerState {
     int16_t set_in_thru(int16_t in_port, int16_t out_port);
     int16_t get_in_thru(int16_t in_port);
     void reset_input_ports();
+    int8_t default_thru() const;
+    void store_status_byte(InPortState& s, uint8_t b, int16_t port);
+    void store_data_byte(InPortState& s, uint8_t b, int16_t port);
+    void deliver(InPortState& s, int16_t port);
+    void stamp(InPortState& s) const;
+    // Appends bytes to a client's input ring as one record, or nothing when it does not fit.
+    bool append_input(Client& c, const uint8_t* bytes, int n, bool notify);
+    void append_sysex_byte(uint8_t b);
+    uint8_t override_status(uint8_t status, int16_t port) const;
+
+    // --- synchronisation (sync.cpp, sync_mtc.cpp) ---
+    void sync_realtime(uint8_t b);
+    void sync_message(InPortState& s);
+    bool external_start(bool from_zero);
+    void song_position(uint32_t beats16);
+    void quarter_frame(uint8_t d);
+    void mtc_piece(uint8_t d);
+    void mtc_lose(bool stop, uint16_t notice, uint16_t code);
+    void sync_tick();
+    void clear_time_code();
+    int32_t mtc_frames(bool raw) const;
 
     // --- frame state ---
     std::array<Client, MIDIPLX_MAX_CLIENTS> clients{};
@@ -218,6 +266,8 @@ class ManagerState {
     int in_count = 0;
     int out_count = 0;
     std::array<InPortSettings, MIDIPLX_MAX_PORTS> in_settings{};
+    std::array<InPortState, MIDIPLX_MAX_PORTS> in_states{};
+    TimeCode mtc;
 
     std::vector<uint8_t> thru_block; // the thru ring: header + 4096 + 1 bytes
     RingView thru;
@@ -287,6 +337,11 @@ class ManagerState {
     KeyMapEntry key_maps[MIDIPLX_MAP_COUNT][128];
     uint8_t prog_maps[MIDIPLX_MAP_COUNT][128];
 };
+
+// A key-map entry or new program number as stored: values that are no note, program, channel
+// or port are replaced by "unchanged".
+KeyMapEntry checked_key_entry(int key, const uint8_t* values);
+uint8_t checked_program(int program, int value);
 
 // Runs f with the interrupt lock released (for calls that may block), then takes it again.
 struct InterruptUnlock {

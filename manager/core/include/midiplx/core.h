@@ -87,6 +87,11 @@ struct RingBlock {
     size_t block_bytes = 0;
 };
 
+// PXM_STATUS code posted to the setup window when a client's input ring had no room for a
+// received message, which is dropped for that client (lParam: the client's handle). Posted once
+// until a record fits in that ring again.
+enum : uint16_t { PXST_INPUTOVERRUN = 6 };
+
 class ManagerState;
 
 class Manager {
@@ -114,8 +119,8 @@ class Manager {
     int16_t CRDLGFUNC(uint16_t dialog, uint16_t message, uint16_t wparam, int64_t lparam);
     void WEP(int16_t exit_type);
 
-    // Input (the port parsers are not built yet: received bytes are accepted and dropped;
-    // filters, channels, thru destinations and active flags are kept and reported).
+    // Input: received bytes are assembled per port into every client's input ring and the
+    // thru ring; real-time and synchronisation bytes from the sync port drive the clock.
     int16_t INBUFFERSTATUS(int16_t handle);
     void STOREINBYTES(int16_t byte, int16_t port);
     void SETMIDITHRU(int16_t on);
