@@ -166,7 +166,6 @@ bool ManagerState::start_up(uint16_t owner) {
         ui.set_item_text(hello_stage, "Setting up Ports");
         ui.enable_owner(owner, false);
     });
-    dialog_owner = owner;
     dialog_open = true;
     auto finish_dialog = [&] {
         dialog_open = false;

@@ -257,7 +257,6 @@ class ManagerState {
     uint16_t setup_window = 0;
     bool initialised_ = false;
     bool starting = false;
-    uint16_t dialog_owner = 0;
     bool dialog_open = false;
 
     std::array<DriverSlot, MIDIPLX_MAX_DRIVERS> drivers{};
