@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "midiplx/core.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,19 +18,26 @@ using namespace ipc;
 
 namespace {
 
-void console_create(void*, uint16_t) {
-    std::fprintf(stderr, "MIDI Interface Manager\n");
+// A program without a presenter of its own gets the manager's console presenter: the
+// progress lines and the questions' defaults on standard error.
+Presenter& console() {
+    static Presenter* presenter = make_console_presenter().release(); // outlives exit
+    return *presenter;
 }
-void console_close(void*) {}
-void console_text(void*, int, const char* text) {
-    if (*text) std::fprintf(stderr, "  %s\n", text);
+void console_create(void*, uint16_t owner) {
+    console().create_dialog(owner);
 }
-int console_ask(void*, const char* text, const char* caption, unsigned) {
-    std::fprintf(stderr, "%s: %s [OK]\n", caption, text);
-    return 1; // the question's default button
+void console_close(void*) {
+    console().close_dialog();
 }
-void console_box(void*, const char* text, const char* caption, unsigned) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+void console_text(void*, int id, const char* text) {
+    if (*text) console().set_item_text(id, text);
+}
+int console_ask(void*, const char* text, const char* caption, unsigned flags) {
+    return console().ask(text, caption, flags);
+}
+void console_box(void*, const char* text, const char* caption, unsigned flags) {
+    console().message_box(text, caption, flags);
 }
 const MIDIPRESENTER console_presenter = {nullptr,      console_create, console_close,
                                          console_text, console_ask,    console_box};

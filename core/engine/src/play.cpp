@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/midiplx_link.h"
+#include "files/file_io.h"
 #include "files/smf.h"
 #include "files/songfile.h"
 #include "midiplx/midiplx.h"
@@ -52,11 +53,9 @@ class StopSignals {
     struct sigaction old_term_ {};
 };
 
+// By its name, as --convert decides, or by its header when the name says nothing.
 bool looks_like_midi_file(const std::string& path) {
-    std::string upper = path;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    if (upper.find(".MID") != std::string::npos) return true;
+    if (is_midi_file_name(path)) return true;
     char magic[4] = {};
     std::ifstream in(path, std::ios::binary);
     return in.read(magic, 4) && std::string(magic, 4) == "MThd";
