@@ -5,9 +5,9 @@
 //     song plays through the real manager service, and while the same frame stands idle.
 // Both run on Qt's offscreen platform; the manager's port is the built-in synthesizer
 // rendering into a file, so no sound system is needed.
-#include "child_process.h"
-#include "engine/qt_link.h"
-#include "frame.h"
+#include "testing/child_process.h"
+#include "testing/live_frame.h"
+#include "testing/private_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,7 +39,7 @@ struct Start {
 bool start_once(const std::vector<std::string>& args, const fs::path& report, Start& out) {
     fs::remove(report);
     setenv("VIRELLA_FIRST_FRAME_REPORT", report.c_str(), 1);
-    drivers_test::ChildProcess child;
+    virella::test::ChildProcess child;
     const int64_t t0 = monotonic_ns();
     if (!child.start(args, (report.string() + ".log"))) return false;
     if (child.wait(std::chrono::seconds(30)) != 0) return false;
@@ -75,12 +75,6 @@ class Quiet : public virella::MessagePresenter {
     }
 };
 
-class NoFiles : public virella::FileChooser {
-  public:
-    QString open_name(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_name(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
 // Percent of one core this process used over `ms` of wall time while the event loop ran.
 double cpu_percent_over(
     int ms, const std::function<bool()>& keep_going = [] { return true; }) {
@@ -98,12 +92,10 @@ double cpu_percent_over(
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path base = fs::temp_directory_path() / ("bench-shell-" + std::to_string(getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base / "home");
-    fs::create_directories(base / "run");
-    fs::permissions(base / "run", fs::perms::owner_all);
-    setenv("VIRELLA_HOME", (base / "home").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    if (!virella::test::make_private_home(base)) {
+        std::fprintf(stderr, "cannot make %s\n", base.c_str());
+        return 1;
+    }
     if (!getenv("VIRELLA_DRIVER_DIR"))
         setenv("VIRELLA_DRIVER_DIR", (std::string(VIRELLA_BIN_DIR) + "/../lib").c_str(), 1);
     std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
@@ -132,15 +124,9 @@ int main(int argc, char** argv) {
     {
         virella::QtManagerLink link;
         Quiet presenter;
-        NoFiles chooser;
-        virella::FrameDeps deps{link,
-                                link,
-                                presenter,
-                                chooser,
-                                virella::DisplayType{5, "600", 44},
-                                QString(VIRELLA_SOURCE_DIR) + "/data/help",
-                                QString::fromStdString((base / "home" / "virella.lay").string())};
-        virella::Frame frame(deps);
+        virella::test::NoFiles chooser;
+        virella::Frame frame(virella::test::live_frame_deps(
+            link, presenter, chooser, QString(VIRELLA_SOURCE_DIR) + "/data/help", base / "home"));
         frame.resize(1280, 984);
         frame.show();
         if (!frame.start(QString::fromStdString(song))) return 1;

@@ -1,7 +1,10 @@
 // The whole system through each emulated interface: `virella --play` plays a Standard MIDI File
 // written by python3-mido through the manager service, one interface driver and its device model
 // (described in machine.ini), whose output ends in the JACK port of jack_midi_dump.
-#include "jack_peer.h"
+#include "child_process.h"
+#include "testing/jack_peer.h"
+#include "testing/private_home.h"
+#include "testing/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using drivers_test::Bytes;
+using Bytes = virella::test::MidiBytes;
 using drivers_test::ChildProcess;
 
 struct Interface {
@@ -94,12 +97,7 @@ TEST_P(PlayThroughInterface, JackClientHearsTheSongInOrder) {
     const fs::path base =
         fs::temp_directory_path() /
         ("virella-iface-jack-" + std::string(it.driver) + "-" + std::to_string(getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base / "home");
-    fs::create_directories(base / "run");
-    fs::permissions(base / "run", fs::perms::owner_all);
-    setenv("VIRELLA_HOME", (base / "home").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    ASSERT_TRUE(virella::test::make_private_home(base));
     unsetenv("VIRELLA_MACHINE");
     std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\n"
                                                   << it.driver << ".so=" << it.parameters << "\n";
@@ -113,7 +111,7 @@ TEST_P(PlayThroughInterface, JackClientHearsTheSongInOrder) {
     std::ofstream(base / "song.py") << song_script;
     ASSERT_EQ(std::system((py + " " + (base / "song.py").string() + " " + song).c_str()), 0);
 
-    drivers_test::JackPeer jack;
+    virella::test::JackPeer jack;
     std::string error;
     ASSERT_TRUE(jack.start("virella-iface-" + std::to_string(getpid()), base.string(), error))
         << error;
@@ -126,7 +124,7 @@ TEST_P(PlayThroughInterface, JackClientHearsTheSongInOrder) {
     const std::vector<Bytes> expected = expected_notes();
     size_t first_note = 0;
     std::vector<Bytes> heard;
-    drivers_test::wait_for(
+    virella::test::wait_until(
         [&] {
             heard = jack.messages();
             return channel_one_notes(heard, first_note).size() >= expected.size();

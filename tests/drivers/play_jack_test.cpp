@@ -1,25 +1,24 @@
 // The whole system against a real JACK peer: `virella --play` plays a Standard MIDI File
 // through the manager service and pxmpc.so into a JACK MIDI port of jack_midi_dump, a client
 // we did not write, which prints every message it receives.
-#include "child_process.h"
+#include "testing/jack_peer.h"
+#include "testing/private_home.h"
+#include "testing/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using drivers_test::ChildProcess;
+using virella::test::ChildProcess;
 using virella::test::wait_until;
-using Bytes = std::vector<uint8_t>;
+using Bytes = virella::test::MidiBytes;
 
 // Format 0, 480 ticks per quarter, 240 BPM: a program change, a controller and four notes.
 Bytes song_file() {
@@ -37,46 +36,9 @@ Bytes song_file() {
     return f;
 }
 
-// The messages jack_midi_dump printed, one "time: hex bytes ..." line each.
-std::vector<Bytes> dumped(const fs::path& log) {
-    std::ifstream in(log);
-    std::vector<Bytes> events;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::istringstream words(line.substr(colon + 1));
-        Bytes bytes;
-        std::string w;
-        while (words >> w && w.size() == 2 && std::isxdigit(uint8_t(w[0])) &&
-               std::isxdigit(uint8_t(w[1])))
-            bytes.push_back(uint8_t(std::stoul(w, nullptr, 16)));
-        if (!bytes.empty()) events.push_back(bytes);
-    }
-    return events;
-}
-
-bool port_exists(const std::string& port) {
-    FILE* p = popen("jack_lsp 2>/dev/null", "r");
-    if (!p) return false;
-    char line[256];
-    bool found = false;
-    while (std::fgets(line, sizeof line, p)) found |= std::string(line).rfind(port, 0) == 0;
-    pclose(p);
-    return found;
-}
-
 TEST(PlayThroughJack, JackClientReceivesTheSongInOrder) {
     fs::path base = fs::temp_directory_path() / ("virella-play-jack-" + std::to_string(getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base / "home");
-    fs::create_directories(base / "run");
-    fs::permissions(base / "run", fs::perms::owner_all);
-    setenv("VIRELLA_HOME", (base / "home").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
-    std::string server = "virella-play-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    ASSERT_TRUE(virella::test::make_private_home(base));
     std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
     std::ofstream(base / "home" / "SYSTEM.INI")
         << "[Virella.MMSystem]\nSynthesizer=0\nALSA=0\nJACK=1\n";
@@ -84,15 +46,11 @@ TEST(PlayThroughJack, JackClientReceivesTheSongInOrder) {
     std::ofstream(base / "song.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
 
-    ChildProcess jackd, monitor, player;
-    ASSERT_TRUE(jackd.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                            (base / "jackd.log").string()));
-    ChildProcess waiter;
-    ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-t", "10"}, (base / "wait.log").string()));
-    ASSERT_EQ(waiter.wait(std::chrono::seconds(15)), 0) << "the JACK server did not start";
-    ASSERT_TRUE(monitor.start({"jack_midi_dump", "midi-monitor"}, (base / "dump.log").string()));
-    ASSERT_TRUE(
-        wait_until([] { return port_exists("midi-monitor:input"); }, std::chrono::seconds(5)));
+    virella::test::JackPeer jack;
+    std::string error;
+    ASSERT_TRUE(jack.start("virella-play-" + std::to_string(getpid()), base.string(), error))
+        << error;
+    ChildProcess player;
 
     // The monitor's port is the only JACK MIDI input, so pxmpc's output port 0.
     ASSERT_TRUE(player.start({std::string(VIRELLA_TEST_BIN_DIR) + "/virella", "--play",
@@ -104,13 +62,13 @@ TEST(PlayThroughJack, JackClientReceivesTheSongInOrder) {
     const Bytes click_off = {0x99, 0x25, 0x00};
     EXPECT_TRUE(wait_until(
         [&] {
-            const std::vector<Bytes> d = dumped(base / "dump.log");
+            const std::vector<Bytes> d = jack.messages();
             return std::find(d.begin(), d.end(), click_off) != d.end();
         },
         std::chrono::seconds(5)))
         << "the monitor did not print the click off";
 
-    std::vector<Bytes> got = dumped(base / "dump.log");
+    std::vector<Bytes> got = jack.messages();
     std::vector<Bytes> notes;
     size_t first_note = got.size();
     for (size_t i = 0; i < got.size(); ++i) {
@@ -135,8 +93,7 @@ TEST(PlayThroughJack, JackClientReceivesTheSongInOrder) {
         volume |= got[i] == Bytes{0xB0, 0x07, 0x64};
     }
     EXPECT_TRUE(program && volume) << "the program and the volume come before the first note";
-    monitor.stop();
-    jackd.stop();
+    jack.stop();
     if (!HasFailure()) fs::remove_all(base);
 }
 

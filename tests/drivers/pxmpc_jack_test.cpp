@@ -4,11 +4,10 @@
 #include "midiplx/core.h"
 #include "midiplx/recording_host.h"
 #include "mm_fixture.h"
+#include "testing/jack_peer.h"
 
-#include <cctype>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace {
 
@@ -20,15 +19,11 @@ class PxmpcJackTest : public drivers_test::MmFixture {
   protected:
     void SetUp() override {
         MmFixture::SetUp();
-        server = "virella-drivers-" + std::to_string(::getpid());
-        ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        ::setenv("JACK_NO_START_SERVER", "1", 1);
         mm_setting("JACK", "1");
-        ASSERT_TRUE(jackd.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                                (home / "jackd.log").string()));
-        ChildProcess waiter;
-        ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-t", "10"}, (home / "wait.log").string()));
-        ASSERT_EQ(waiter.wait(std::chrono::seconds(15)), 0) << "the JACK server did not start";
+        std::string error;
+        ASSERT_TRUE(
+            jackd.start("virella-drivers-" + std::to_string(::getpid()), home.string(), error))
+            << error;
     }
     void TearDown() override {
         MmFixture::TearDown();
@@ -52,27 +47,12 @@ class PxmpcJackTest : public drivers_test::MmFixture {
         }
         return -1;
     }
-    // Every event jack_midi_dump printed: "time: hex bytes description".
+    // Every event jack_midi_dump printed.
     std::vector<std::vector<uint8_t>> dumped() {
-        std::ifstream in(home / "dump.log");
-        std::vector<std::vector<uint8_t>> events;
-        std::string line;
-        while (std::getline(in, line)) {
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            std::istringstream words(line.substr(colon + 1));
-            std::vector<uint8_t> bytes;
-            std::string word;
-            while (words >> word && word.size() == 2 && std::isxdigit(uint8_t(word[0])) &&
-                   std::isxdigit(uint8_t(word[1])))
-                bytes.push_back(uint8_t(std::stoul(word, nullptr, 16)));
-            if (!bytes.empty()) events.push_back(bytes);
-        }
-        return events;
+        return virella::test::dumped_messages((home / "dump.log").string());
     }
 
-    std::string server;
-    ChildProcess jackd;
+    virella::test::JackServer jackd;
     ChildProcess monitor;
 };
 

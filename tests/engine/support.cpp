@@ -79,15 +79,8 @@ std::vector<std::string> split_messages(const std::vector<uint8_t>& bytes) {
 }
 
 void EngineTest::SetUp() {
-    char pattern[] = "/tmp/engine_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("VIRELLA_HOME", dir_.c_str(), 1);
-    std::ofstream(dir_ + "/MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpu.so=2, 330, 0\n";
-    platform::test_clock::enable();
-    platform::reset_machine();
-    model_ =
-        std::make_unique<platform::Mpu401Model>(platform::Mpu401Config::plain(0x330, 9), &capture_);
+    ASSERT_TRUE(home_.set_up("engine_test", capture_));
+    dir_ = home_.dir();
     link_ = std::make_unique<TestLink>();
     engine_ = std::make_unique<Engine>(song_, *link_, view_);
 }
@@ -95,11 +88,7 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     engine_.reset();
     link_.reset();
-    model_.reset();
-    platform::reset_machine();
-    platform::test_clock::disable();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    home_.tear_down();
 }
 
 void EngineTest::open() {

@@ -4,10 +4,10 @@
 #pragma once
 #include "engine/engine.h"
 #include "engine/inprocess_link.h"
+#include "testing/mpu401_home.h"
 #include "testing/smf_bytes.h"
 
 #include <platform/midi_wire.h>
-#include <platform/mpu401_model.h>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ class EngineTest : public ::testing::Test {
 
     std::string dir_;
     platform::Capture capture_;
-    std::unique_ptr<platform::Mpu401Model> model_;
+    Mpu401Home home_; // after the capture, which its model writes to
     std::unique_ptr<TestLink> link_;
     Song song_;
     RecordingView view_;

@@ -13,15 +13,8 @@
 namespace virella::test {
 
 void ShellTest::SetUp() {
-    char pattern[] = "/tmp/shell_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("VIRELLA_HOME", dir_.c_str(), 1);
-    std::ofstream(dir_ + "/MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpu.so=2, 330, 0\n";
-    platform::test_clock::enable();
-    platform::reset_machine();
-    model_ =
-        std::make_unique<platform::Mpu401Model>(platform::Mpu401Config::plain(0x330, 9), &capture_);
+    ASSERT_TRUE(home_.set_up("shell_test", capture_));
+    dir_ = home_.dir();
     link_ = std::make_unique<InProcessLink>();
     feed_ = std::make_unique<PollingNoticeFeed>(*link_, 1000000); // drained by run_ms
 }
@@ -35,11 +28,7 @@ void ShellTest::TearDown() {
     }
     feed_.reset();
     link_.reset();
-    model_.reset();
-    platform::reset_machine();
-    platform::test_clock::disable();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    home_.tear_down();
 }
 
 bool ShellTest::start(const QString& song) {

@@ -5,10 +5,10 @@
 #include "engine/inprocess_link.h"
 #include "engine/qt_link.h"
 #include "frame.h"
+#include "testing/mpu401_home.h"
 #include "transport/transport_bar.h"
 
 #include <platform/midi_wire.h>
-#include <platform/mpu401_model.h>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ class ShellTest : public ::testing::Test {
 
     std::string dir_;
     platform::Capture capture_;
-    std::unique_ptr<platform::Mpu401Model> model_;
+    Mpu401Home home_; // after the capture, which its model writes to
     std::unique_ptr<InProcessLink> link_;
     std::unique_ptr<PollingNoticeFeed> feed_;
     ScriptedPresenter presenter_;
