@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #ifndef CMS_CARD
 #error "CMS_CARD must be 401, 444 or 101"
@@ -94,9 +93,7 @@ bool start_acia(int port) {
 }
 
 bool start_uart() {
-    const bool reset = pxmpu::write_command(driver.base, pxmpu::command_reset) ||
-                       pxmpu::write_command(driver.base, pxmpu::command_reset);
-    return reset && pxmpu::write_command(driver.base, pxmpu::command_uart);
+    return pxmpu::reset(driver.base) && pxmpu::write_command(driver.base, pxmpu::command_uart);
 }
 
 void stop_ports() {
@@ -147,8 +144,7 @@ bool configure(int16_t p1, uint16_t base, uint16_t p3) {
 }
 
 void fill_record(PORTDRIVER* record, bool ok) {
-    std::memset(record->port_name, 0, sizeof record->port_name);
-    std::memcpy(record->port_name, port_name, sizeof port_name);
+    drivers::set_port_name(record, port_name);
     record->in_port_count = int16_t(ok ? driver.inputs : 0);
     record->out_port_count = int16_t(ok ? driver.ports : 0);
     record->caps_a = record->caps_b = record->no_thru = 0;
@@ -203,18 +199,11 @@ int16_t SetSync(int16_t, int16_t port) {
 }
 
 int16_t SetInCallBack(MidiInCallback callback, int16_t manager_port, int16_t driver_port) {
-    if (driver_port < 0 || driver_port >= max_ports) return 0;
-    auto& ring = driver.rings[driver_port];
-    ring.manager_port.store(manager_port);
-    ring.callback.store(callback, std::memory_order_release);
-    ring.bound.store(true);
-    return 1;
+    return drivers::bind_input(driver.rings, callback, manager_port, driver_port);
 }
 
 void ActivateIn(int16_t manager_port, int16_t flag) {
-    for (auto& ring : driver.rings)
-        if (ring.bound.load() && ring.manager_port.load() == manager_port)
-            ring.enabled.store((flag & 0xFF) != 0);
+    drivers::activate_inputs(driver.rings, manager_port, flag);
 }
 
 #if CMS_CARD == 101

@@ -141,8 +141,7 @@ extern "C" {
 int16_t InstallMIDIPort(int16_t irq, uint16_t base, uint16_t delay, PORTDRIVER* record) {
     if (driver.state.load() != 0) return 1;
     if (!record) return 0;
-    std::memset(record->port_name, 0, sizeof record->port_name);
-    std::memcpy(record->port_name, port_name, sizeof port_name);
+    drivers::set_port_name(record, port_name);
     record->in_port_count = record->out_port_count = 0;
     record->caps_a = record->caps_b = record->no_thru = 0;
     const int line_irq = drivers::usable_irq(irq);
@@ -212,8 +211,7 @@ int16_t ActivateSync(void) {
 }
 
 int16_t SetInCallBack(MidiInCallback callback, int16_t manager_port, int16_t) {
-    driver.ring.manager_port.store(manager_port);
-    driver.ring.callback.store(callback, std::memory_order_release);
+    driver.ring.bind(callback, manager_port);
     return 1;
 }
 

@@ -1,6 +1,10 @@
 // Register access of an MPU-401 at a port base: data port at base, status (read) and command
-// (write) port at base + 1. Every wait for a status bit is bounded (see wait_status_clear).
+// (write) port at base + 1. Every wait for a status bit is bounded (drivers::wait_until).
+// Also the install and output steps every MPU-style interface shares.
 #pragma once
+#include "drivers/portdriver.h"
+
+#include <atomic>
 #include <cstdint>
 
 namespace pxmpu {
@@ -12,11 +16,8 @@ constexpr uint8_t command_reset = 0xFF;
 constexpr uint8_t command_revision = 0xAD;
 constexpr uint8_t command_port_mask = 0xAE;
 constexpr uint8_t command_uart = 0x3F;
-constexpr uint32_t wait_timeout_ms = 100;
 
-// Polls the status port until `bit` is clear. Gives up once more than wait_timeout_ms have
-// passed on the millisecond counter. Under the test clock the counter moves only when a test
-// moves it, so there a wait also gives up after a fixed number of polls that see it stand still.
+// Polls the status port until `bit` is clear; false once the bounded wait gives up.
 bool wait_status_clear(uint16_t base, uint8_t bit);
 
 // Waits for room, writes the byte to the data port.
@@ -28,5 +29,27 @@ bool write_command(uint16_t base, uint8_t command);
 bool write_command_no_ack(uint16_t base, uint8_t command);
 // Waits for a received byte and returns it; -1 on timeout.
 int read_reply(uint16_t base);
+
+// Resets the interface, trying once more when the first reset goes unacknowledged.
+bool reset(uint16_t base);
+
+// What detection learned. An interface that answers the revision with 1 (or not at all), or
+// one detected with skip_detection, keeps these defaults.
+struct Detected {
+    uint8_t port_mask = 1; // the 0xAE reply of a multi-port interface
+    uint8_t caps = 0;      // low four bits of the revision reply
+};
+// Resets, reads the revision (and the port mask of a multi-port interface) and enters UART
+// mode; false when any acknowledged step fails.
+bool detect_and_enter_uart(uint16_t base, bool skip_detection, Detected& found);
+// The outputs a port mask stands for: one per set bit once more than one output is reported.
+uint8_t output_count(uint8_t port_mask);
+// Fills the record's capability fields from the revision's low bits.
+void report_caps(PORTDRIVER* record, uint8_t caps);
+
+// Writes a byte to an output, first selecting it when `current` names another one; a port
+// out of range selects the first output. `current` is shared by every caller.
+bool send_to_port(uint16_t base, std::atomic<int16_t>& current, uint8_t outputs, int16_t port,
+                  uint8_t byte);
 
 } // namespace pxmpu

@@ -8,8 +8,6 @@
 #include "platform/portbus.h"
 
 #include <atomic>
-#include <bit>
-#include <cstring>
 
 namespace {
 
@@ -43,30 +41,6 @@ void receive_handler() {
         driver.ring.store(platform::inp(base), driver.irq);
     }
     drivers::end_of_interrupt(driver.irq);
-}
-
-bool reset_interface() {
-    return pxmpu::write_command(driver.base, pxmpu::command_reset) ||
-           pxmpu::write_command(driver.base, pxmpu::command_reset);
-}
-
-bool detect_and_initialise(bool skip_detection) {
-    const uint16_t base = driver.base;
-    if (!reset_interface()) return false;
-    if (!pxmpu::write_command(base, pxmpu::command_revision)) return false;
-    const int revision = pxmpu::read_reply(base);
-    if (!skip_detection && revision != 1 && revision != -1) {
-        if (revision & 0x08) {
-            if (!pxmpu::write_command(base, pxmpu::command_port_mask)) return false;
-            const int mask = pxmpu::read_reply(base);
-            if (mask < 0) return false;
-            driver.out_ports = uint8_t(mask);
-        }
-        driver.caps = uint8_t(revision & 0x0F);
-    }
-    if (!pxmpu::write_command(base, pxmpu::command_uart)) return false;
-    drivers::hook_irq(driver.irq, receive_handler, driver.saved_vector);
-    return true;
 }
 
 // The sync command sequence for a mode, or none when the interface lacks what it needs.
@@ -111,8 +85,7 @@ bool program_sync(int mode) {
 }
 
 void fill_defaults(PORTDRIVER* record) {
-    std::memset(record->port_name, 0, sizeof record->port_name);
-    std::memcpy(record->port_name, port_name, sizeof port_name);
+    drivers::set_port_name(record, port_name);
     record->in_port_count = 1;
     record->out_port_count = 1;
     record->caps_a = record->caps_b = record->no_thru = 0;
@@ -134,18 +107,18 @@ int16_t InstallMIDIPort(int16_t irq, uint16_t base, uint16_t skip_detection, POR
     if (wanted < 0) return 0;
     driver.base = base;
     driver.irq = uint8_t(wanted);
-    driver.out_ports = 1;
-    driver.caps = 0;
     driver.current_port.store(-1);
-    const bool ok = detect_and_initialise(skip_detection != 0);
+    pxmpu::Detected found;
+    const bool ok = pxmpu::detect_and_enter_uart(base, skip_detection != 0, found);
+    driver.caps = ok ? found.caps : 0;
+    driver.out_ports = 1;
     if (ok) {
+        drivers::hook_irq(driver.irq, receive_handler, driver.saved_vector);
         driver.state.store(2);
-        if (driver.out_ports > 1) driver.out_ports = uint8_t(std::popcount(driver.out_ports));
-        if (driver.out_ports == 0) driver.out_ports = 1;
+        if (const uint8_t outputs = pxmpu::output_count(found.port_mask))
+            driver.out_ports = outputs;
         record->out_port_count = driver.out_ports;
-        if (driver.caps & 0x04) record->caps_a = 1;
-        if (driver.caps & 0x02) record->caps_b = 1;
-        if (driver.caps & 0x01) record->no_thru = 1;
+        pxmpu::report_caps(record, found.caps);
     }
     driver.ring.clear();
     return ok ? 1 : 0;
@@ -163,12 +136,10 @@ void WEP(int16_t) {
 
 int16_t SendPortByte(int16_t byte, int16_t port) {
     if (driver.state.load() == 0) return 0;
-    if (port != driver.current_port.load()) {
-        const bool known = port >= 0 && port < driver.out_ports;
-        if (!pxmpu::write_command_no_ack(driver.base, uint8_t(1u << (known ? port : 0)))) return 0;
-        driver.current_port.store(port);
-    }
-    return pxmpu::write_data(driver.base, uint8_t(byte)) ? 1 : 0;
+    return pxmpu::send_to_port(driver.base, driver.current_port, driver.out_ports, port,
+                               uint8_t(byte))
+               ? 1
+               : 0;
 }
 
 int16_t SetSync(int16_t mode, int16_t port) {
@@ -182,8 +153,7 @@ int16_t ActivateSync(void) {
 }
 
 int16_t SetInCallBack(MidiInCallback callback, int16_t manager_port, int16_t) {
-    driver.ring.manager_port.store(manager_port);
-    driver.ring.callback.store(callback, std::memory_order_release);
+    driver.ring.bind(callback, manager_port);
     return 1;
 }
 

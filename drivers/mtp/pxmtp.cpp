@@ -8,8 +8,6 @@
 #include "platform/driver_dialog.h"
 #include "platform/portbus.h"
 
-#include <cstring>
-
 namespace pxmtp {
 Driver driver;
 }
@@ -45,8 +43,7 @@ bool set_up_units() {
 }
 
 void fill_record(PORTDRIVER* record) {
-    std::memset(record->port_name, 0, sizeof record->port_name);
-    std::memcpy(record->port_name, port_name, sizeof port_name);
+    drivers::set_port_name(record, port_name);
     record->in_port_count = record->out_port_count = int16_t(driver.cables);
     record->caps_a = record->caps_b = record->no_thru = 1; // the interface routes thru itself
 }
@@ -131,18 +128,11 @@ int16_t StripeTape(void) {
 }
 
 int16_t SetInCallBack(MidiInCallback callback, int16_t manager_port, int16_t cable) {
-    if (cable < 0 || cable >= pxmtp::max_cables) return 0;
-    auto& ring = driver.rings[cable];
-    ring.manager_port.store(manager_port);
-    ring.callback.store(callback, std::memory_order_release);
-    ring.bound.store(true);
-    return 1;
+    return drivers::bind_input(driver.rings, callback, manager_port, cable);
 }
 
 void ActivateIn(int16_t manager_port, int16_t flag) {
-    for (auto& ring : driver.rings)
-        if (ring.bound.load() && ring.manager_port.load() == manager_port)
-            ring.enabled.store((flag & 0xFF) != 0);
+    drivers::activate_inputs(driver.rings, manager_port, flag);
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace drivers {
 namespace {
@@ -41,6 +42,11 @@ bool wait_until_impl(bool (*ready)(void*), void* context, uint32_t timeout_ms) {
 void delay_loop(uint32_t turns) {
     // A compiler barrier per turn keeps the loop from being folded away.
     for (uint32_t n = 0; n < turns; ++n) std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void set_port_name(PORTDRIVER* record, const char* name) {
+    std::memset(record->port_name, 0, sizeof record->port_name);
+    std::strncpy(record->port_name, name, sizeof record->port_name - 1);
 }
 
 int usable_irq(int irq) {

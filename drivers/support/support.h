@@ -22,6 +22,9 @@ template <typename Ready> bool wait_until(Ready ready, uint32_t timeout_ms = wai
 // Busy-waits `turns` empty loop turns (the MIDIATOR's pulse delay).
 void delay_loop(uint32_t turns);
 
+// Clears the record's name field and writes `name` there (it must fit, with its terminator).
+void set_port_name(PORTDRIVER* record, const char* name);
+
 // IRQ 2 arrives as IRQ 9 on an AT; 0, 1 and 8 belong to the system. -1 when not usable.
 int usable_irq(int irq);
 uint8_t irq_vector(uint8_t irq);
@@ -60,11 +63,34 @@ template <uint16_t Size> struct ReceiveRing {
         }
         delivering = false;
     }
+    // SetInCallBack: names the manager's port for this input and its callback.
+    void bind(MidiInCallback cb, int16_t port) {
+        manager_port.store(port);
+        callback.store(cb, std::memory_order_release);
+        bound.store(true);
+    }
     void clear() {
         platform::InterruptGuard guard;
         write = read = 0;
         delivering = false;
     }
 };
+
+// SetInCallBack for a driver with one ring per input: 0 for an input it does not have.
+template <uint16_t Size, int Count>
+int16_t bind_input(ReceiveRing<Size> (&rings)[Count], MidiInCallback callback, int16_t manager_port,
+                   int16_t input) {
+    if (input < 0 || input >= Count) return 0;
+    rings[input].bind(callback, manager_port);
+    return 1;
+}
+
+// ActivateIn for a driver with one ring per input: every input bound to that manager port.
+template <uint16_t Size, int Count>
+void activate_inputs(ReceiveRing<Size> (&rings)[Count], int16_t manager_port, int16_t flag) {
+    for (auto& ring : rings)
+        if (ring.bound.load() && ring.manager_port.load() == manager_port)
+            ring.enabled.store((flag & 0xFF) != 0);
+}
 
 } // namespace drivers

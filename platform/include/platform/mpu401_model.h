@@ -3,10 +3,10 @@
 // (no byte waiting), received bytes raising its IRQ. Its MIDI output ends in a MidiWire.
 #pragma once
 #include "platform/midi_wire.h"
+#include "platform/mpu_core.h"
 #include "platform/portbus.h"
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 
 namespace platform {
@@ -52,10 +52,7 @@ class Mpu401Model : public PortDevice {
     Mpu401Config config_;
     MidiWire* out_;
     mutable std::mutex mutex_;
-    std::deque<uint8_t> replies_; // acknowledges and replies, read before MIDI input
-    std::deque<uint8_t> input_;
-    bool uart_ = false;
-    uint8_t selected_ = 0x01;
+    MpuCore core_;
     bool attached_ = false;
 };
 

@@ -4,10 +4,10 @@
 // commands only when it has the capability they need. Every command written is kept in order.
 #pragma once
 #include "platform/midi_wire.h"
+#include "platform/mpu_core.h"
 #include "platform/portbus.h"
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -47,11 +47,8 @@ class MqxModel : public PortDevice {
     MqxConfig config_;
     MidiWire* out_;
     mutable std::mutex mutex_;
-    std::deque<uint8_t> replies_;
-    std::deque<uint8_t> input_;
+    MpuCore core_;
     std::vector<uint8_t> commands_;
-    bool uart_ = false;
-    uint8_t selected_ = 0x01;
     bool attached_ = false;
 };
 
