@@ -28,7 +28,9 @@ int32_t Engine::handle_notice(const ManagerNotice& n) {
         if (!playback_disabled_) view_.show_count_in(uint32_t(n.lparam));
         return 0;
     case PXM_REWOUND:
-        if (ready_ && !clock_running()) prepare();
+        // A rewind's notice read after a start was asked for (under the window the clock
+        // starts later, from poll) must not put the play pointers back under a filled ring.
+        if (ready_ && !clock_running() && !start_pending_) prepare();
         return 0;
     case PXM_POSITION:
         on_position_set(uint32_t(n.lparam));
