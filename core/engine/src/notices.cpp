@@ -81,7 +81,12 @@ void Engine::on_position(uint32_t ticks) {
 }
 
 void Engine::on_position_set(uint32_t ticks) {
-    if (!suppress_position_ && !playback_disabled_) {
+    // Under the window notices arrive late: an older position notice can use up the mark of
+    // the start's own, and the start's own then finds the run already going from that place.
+    // Filling again there would send its first events a second time.
+    const bool already_there = ticks == song_.song_position && !run_.reposition_pending &&
+                               (start_pending_ || clock_running());
+    if (!suppress_position_ && !playback_disabled_ && !already_there) {
         song_.song_position = ticks;
         run_.reposition_pending = true;
         locate_and_fill();
