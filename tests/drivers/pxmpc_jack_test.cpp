@@ -5,6 +5,7 @@
 #include "midiplx/recording_host.h"
 #include "mm_fixture.h"
 #include "testing/jack_peer.h"
+#include "testing/wait.h"
 
 #include <fstream>
 #include <mutex>
@@ -34,18 +35,21 @@ class PxmpcJackTest : public drivers_test::MmFixture {
     }
     // The output device id of a JACK port, once the port has appeared.
     int device_of(const std::string& port) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            mmsystem::refresh_devices();
-            const uint32_t n = midiOutGetNumDevs();
-            for (uint32_t id = 0; id < n; ++id) {
-                MIDIOUTCAPS caps;
-                if (midiOutGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-                    port.compare(0, MAXPNAMELEN - 1, caps.name) == 0)
-                    return int(id);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
+        int found = -1;
+        virella::test::wait_until(
+            [&] {
+                mmsystem::refresh_devices();
+                const uint32_t n = midiOutGetNumDevs();
+                for (uint32_t id = 0; id < n; ++id) {
+                    MIDIOUTCAPS caps;
+                    if (midiOutGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+                        port.compare(0, MAXPNAMELEN - 1, caps.name) == 0)
+                        found = int(id);
+                }
+                return found >= 0;
+            },
+            std::chrono::seconds(5));
+        return found;
     }
     // Every event jack_midi_dump printed.
     std::vector<std::vector<uint8_t>> dumped() {
@@ -67,10 +71,12 @@ TEST_F(PxmpcJackTest, JackMidiMonitorReceivesWhatPxmpcSends) {
     send(port, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
     send(port, {0x80, 60, 0});
     std::vector<std::vector<uint8_t>> events;
-    for (int i = 0; i < 100 && events.size() < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        events = dumped();
-    }
+    virella::test::wait_until(
+        [&] {
+            events = dumped();
+            return events.size() >= 5;
+        },
+        std::chrono::seconds(2));
     driver.remove();
     driver.remove = nullptr;
     const std::vector<std::vector<uint8_t>> expected = {{0x90, 60, 100},
@@ -91,16 +97,18 @@ TEST_F(PxmpcJackTest, InputFromAJackPortReachesTheManager) {
     // jack_midiseq loops a note 60 of 8000 frames every 24000 frames on "midi-seq:out".
     ASSERT_TRUE(monitor.start({"jack_midiseq", "midi-seq", "24000", "0", "60", "8000"},
                               (home / "seq.log").string()));
-    bool seen = false;
-    for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
-        mmsystem::refresh_devices();
-        for (uint32_t id = 0; id < midiInGetNumDevs(); ++id) {
-            MIDIINCAPS caps;
-            seen = seen || (midiInGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-                            std::string(caps.name) == "midi-seq:out");
-        }
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool seen = virella::test::wait_until(
+        [] {
+            mmsystem::refresh_devices();
+            for (uint32_t id = 0; id < midiInGetNumDevs(); ++id) {
+                MIDIINCAPS caps;
+                if (midiInGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+                    std::string(caps.name) == "midi-seq:out")
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(5));
     ASSERT_TRUE(seen);
     std::ofstream(home / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
     midiplx::RecordingHost host;
@@ -128,16 +136,17 @@ TEST_F(PxmpcJackTest, InputFromAJackPortReachesTheManager) {
         }
         return on && off;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(complete(got[0]) && complete(got[1])) && std::chrono::steady_clock::now() < deadline) {
-        for (int c = 0; c < 2; ++c) {
-            const int16_t handle = c == 0 ? timed : now;
-            uint8_t buffer[64];
-            while (const int16_t n = manager.GETMIDIMESSAGEIN(handle, buffer, sizeof buffer))
-                got[c].emplace_back(buffer, buffer + n);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    virella::test::wait_until(
+        [&] {
+            for (int c = 0; c < 2; ++c) {
+                const int16_t handle = c == 0 ? timed : now;
+                uint8_t buffer[64];
+                while (const int16_t n = manager.GETMIDIMESSAGEIN(handle, buffer, sizeof buffer))
+                    got[c].emplace_back(buffer, buffer + n);
+            }
+            return complete(got[0]) && complete(got[1]);
+        },
+        std::chrono::seconds(5));
     manager.CLOSEMIDI(timed);
     manager.CLOSEMIDI(now);
     EXPECT_TRUE(complete(got[0])) << got[0].size();

@@ -1,6 +1,7 @@
 // The engine's link through libmidiplx to a service of this test's own: STOREMIDIOUT reads
 // no byte past the length the engine gives, as the in-process link does not.
 #include "engine/midiplx_link.h"
+#include "testing/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,7 @@ struct LinkHome {
     }
     ~LinkHome() {
         // The service ends after its last client closed: its files go after it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (service_running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        virella::test::wait_until([this] { return !service_running(); }, std::chrono::seconds(10));
         std::error_code ec;
         fs::remove_all(base, ec);
     }
