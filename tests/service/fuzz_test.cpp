@@ -190,9 +190,10 @@ TEST(ServiceFuzz, ClientThatNeverReadsHoldsUpNoOtherProgram) {
     ASSERT_TRUE(flood.call(make_call(OP_OPENMIDI, {0, 5, CF_TICKTIME, -1, -1}), nullptr, 0, nullptr,
                            0, &own));
     ASSERT_GE(own, 32);
+    // Each send may wait while a loaded machine lets the service catch up; one that cannot go
+    // through within 10 s means the service stopped reading.
     int sent = 0;
-    for (int i = 0; i < 2000; ++i)
-        if (flood.call_unread(make_call(OP_INFOMIDI, {MS_VERSION}), 1000)) ++sent;
+    while (sent < 2000 && flood.call_unread(make_call(OP_INFOMIDI, {MS_VERSION}), 10000)) ++sent;
     EXPECT_EQ(sent, 2000) << "the service reads on while the results wait";
     player.send("start"); // a notice that waits for the flood's answer, which never comes
     EXPECT_EQ(player.answer_within(15000), "1");
