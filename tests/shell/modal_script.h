@@ -1,0 +1,59 @@
+// Answers the modal dialogs a command opens, as a person would: each step waits (on a timer,
+// with a deadline) for the active modal dialog of the given resource name and then acts on it.
+// Steps run in order; the dialogs' own nested loops keep the timer turning.
+#pragma once
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace virella::test {
+
+class ModalScript {
+  public:
+    using Act = std::function<void(QDialog&)>;
+    // Arms the script; steps are taken from now on until all have run or the deadline passed.
+    explicit ModalScript(int deadline_ms = 10000) : deadline_(deadline_ms) {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    }
+    ModalScript& then(const QString& name, Act act) {
+        steps_.push_back({name, std::move(act)});
+        timer_.start();
+        return *this;
+    }
+    bool done() const { return steps_.empty(); }
+    // The names still waited for, for a failing test's message.
+    QString waiting() const { return steps_.empty() ? QString() : steps_.front().name; }
+
+  private:
+    struct Step {
+        QString name;
+        Act act;
+    };
+    void poll() {
+        if (steps_.empty() || deadline_.hasExpired()) {
+            timer_.stop();
+            return;
+        }
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != steps_.front().name || !d->isVisible()) return;
+        Step s = std::move(steps_.front());
+        steps_.pop_front();
+        s.act(*d);
+    }
+    std::deque<Step> steps_;
+    QDeadlineTimer deadline_;
+    QTimer timer_;
+};
+
+// Common acts.
+void click_button(QDialog& d, int id);
+void set_edit(QDialog& d, int id, const QString& text);
+void set_checked(QDialog& d, const QString& object_name, bool on);
+
+} // namespace virella::test
