@@ -35,17 +35,32 @@ class ModalScript {
         QString name;
         Act act;
     };
+    // An act runs from its own zero timer, so that a dialog it opens (with its nested loop)
+    // still sees this timer fire. Past the deadline every modal dialog left open is closed, so
+    // that a test waiting on a dialog that never came fails instead of hanging.
     void poll() {
-        if (steps_.empty() || deadline_.hasExpired()) {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (deadline_.hasExpired()) {
+            if (d)
+                d->reject();
+            else
+                timer_.stop();
+            return;
+        }
+        if (steps_.empty()) {
             timer_.stop();
             return;
         }
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != steps_.front().name || !d->isVisible()) return;
-        Step s = std::move(steps_.front());
+        if (busy_ || !d || d->objectName() != steps_.front().name || !d->isVisible()) return;
+        auto s = std::make_shared<Step>(std::move(steps_.front()));
         steps_.pop_front();
-        s.act(*d);
+        busy_ = true;
+        QTimer::singleShot(0, d, [this, s, d] {
+            busy_ = false;
+            s->act(*d);
+        });
     }
+    bool busy_ = false;
     std::deque<Step> steps_;
     QDeadlineTimer deadline_;
     QTimer timer_;

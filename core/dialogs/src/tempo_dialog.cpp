@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,8 +130,13 @@ void TempoDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void TempoDialog::reject() {
-    close();
+// Escape closes the dialog as Close does, so that the edit's tempo is applied.
+void TempoDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace virella

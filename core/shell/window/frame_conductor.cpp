@@ -28,7 +28,9 @@ Msg FrameConductor::change(const SongChange& c, const std::function<Msg(Song&)>&
         return result == Msg::none;
     });
     if (!done) return result == Msg::none ? Msg::out_of_range : result;
-    frame_.engine_->send_song_settings();
+    const SongInfo& si = frame_.document_.song().songinfo;
+    frame_.engine_->set_tempo(si.tempo);
+    frame_.engine_->set_meter(si.meter_beats, si.meter_unit);
     frame_.engine_->hand_over_tempo_map();
     return Msg::none;
 }
@@ -82,7 +84,11 @@ void FrameConductor::tap() {
     c.restructures = true;
     frame_.begin_busy();
     const Msg m = change(c, [&](Song& s) {
-        return tap_tempo(s, TapTempoOptions{dialog.track, dialog.beat_value()});
+        const Msg m = tap_tempo(s, TapTempoOptions{dialog.track, dialog.beat_value()});
+        // The song's tempo setting is the tempo at tick 0, so that sending the settings
+        // later does not put the old tempo back there.
+        if (m == Msg::none) set_song_tempo(s, s.conductor.first_tempo());
+        return m;
     });
     frame_.end_busy();
     report(m);
@@ -99,6 +105,7 @@ void FrameConductor::kill() {
     c.restructures = true;
     change(c, [](Song& s) {
         kill_tempo_map(s);
+        set_song_tempo(s, s.conductor.first_tempo());
         return Msg::none;
     });
 }

@@ -27,7 +27,7 @@ class TempoDialog : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override; // Escape closes as Close does
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void show_song_tempo();
