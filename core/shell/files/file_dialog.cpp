@@ -47,23 +47,29 @@ FileDialog::FileDialog(const FileDialogSpec& spec, QWidget* parent) : QDialog(pa
 
 void FileDialog::build() {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("File &Name:", this), 0, 0);
+    auto* name_label = new QLabel("File &Name:", this);
+    grid->addWidget(name_label, 0, 0);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(object_name("edit", id_name));
+    name_label->setBuddy(edit_);
     grid->addWidget(edit_, 1, 0);
     grid->addWidget(new QLabel("Directory:", this), 0, 1);
     current_ = new QLabel(this);
     current_->setObjectName(object_name("static", id_current));
     current_->setMinimumWidth(220);
     grid->addWidget(current_, 1, 1);
+    auto* files_label = new QLabel("&Files:", this);
+    grid->addWidget(files_label, 2, 0);
     files_ = new QListWidget(this);
     files_->setObjectName(object_name("listbox", id_files));
-    grid->addWidget(files_, 2, 0);
+    files_label->setBuddy(files_);
+    grid->addWidget(files_, 3, 0);
     auto* dir_label = new QLabel("&Directories:", this);
-    dir_label->setBuddy(nullptr);
+    grid->addWidget(dir_label, 2, 1);
     dirs_ = new QListWidget(this);
     dirs_->setObjectName(object_name("listbox", id_dirs));
-    grid->addWidget(dirs_, 2, 1);
+    dir_label->setBuddy(dirs_);
+    grid->addWidget(dirs_, 3, 1);
 
     auto* bottom = new QHBoxLayout;
     if (spec_.song) {
@@ -89,7 +95,7 @@ void FileDialog::build() {
     cancel->setObjectName(object_name("button", 2));
     bottom->addWidget(ok_);
     bottom->addWidget(cancel);
-    grid->addLayout(bottom, 3, 0, 1, 2);
+    grid->addLayout(bottom, 4, 0, 1, 2);
 
     connect(ok_, &QPushButton::clicked, this, &FileDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &FileDialog::reject);

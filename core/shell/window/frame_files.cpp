@@ -37,6 +37,8 @@ QString dropped_file(const QMimeData* data) {
 
 } // namespace
 
+void schedule_dialog_screenshot(Frame& frame); // frame_screenshot.cpp
+
 FileDialogResult FileChooser::run_file_dialog(QWidget* owner, const FileDialogSpec& spec) {
     const QString path = spec.save ? save_name(owner, spec.caption, spec.filter)
                                    : open_name(owner, spec.caption, spec.filter);
@@ -64,6 +66,7 @@ void Frame::install_file_commands() {
     handlers_[103] = [this] { save_song_as(); };
     handlers_[702] = [this] { files_->comments(); };
     conductor_->install(handlers_);
+    schedule_dialog_screenshot(*this);
 }
 
 bool Frame::tempo_dialog_open() const {
