@@ -393,3 +393,27 @@ TEST_F(FilesTest, TheTimeCodeOffsetGoesToTheManagerAndComesBackIntoTheFile) {
 
 } // namespace
 } // namespace virella::test
+
+namespace virella::test {
+namespace {
+
+TEST_F(FilesTest, OpenAndDropAreRefusedWhileTheClockRuns) {
+    const std::string song_path = write_song("TUNE.SNG", 40);
+    const std::string other = write_song("OTHER.SNG", 2);
+    ASSERT_TRUE(start(QString::fromStdString(song_path)));
+    ASSERT_TRUE(frame_->command(150));
+    ASSERT_TRUE(run_until([&] { return frame_->engine().clock_running(); }));
+    EXPECT_FALSE(frame_->command(101)); // greyed
+    EXPECT_FALSE(frame_->open_file(QString::fromStdString(other), true));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame_.get(), &drop);
+    EXPECT_EQ(frame_->document().file_name(), song_path);
+    EXPECT_EQ(song().patinfo[0].num_events(), 81u);
+    frame_->command(152);
+    run_ms(20);
+}
+
+} // namespace
+} // namespace virella::test
