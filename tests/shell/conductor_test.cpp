@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <midiplx/core.h>
 #include <midiplx/types.h>
@@ -211,6 +212,41 @@ TEST_F(ConductorTest, ARampSetInTheTempoDialogIsWhatTheManagerPlays) {
     }));
     frame_->update_menu_state();
     EXPECT_FALSE(frame_->action(400)->isChecked());
+}
+
+TEST_F(ConductorTest, TheTempoDialogFollowsTheTransportsTempoAndItsScrollBarSetsIt) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(frame_->command(400));
+    auto* dialog = frame_->findChild<TempoDialog*>("TEMPO");
+    ASSERT_NE(dialog, nullptr);
+    TransportBar& bar = *frame_->transport();
+    bar.set_repeat_timer_factory(
+        [](std::function<void()>) { return std::make_unique<StillTimer>(); });
+    const uint16_t before = song().songinfo.tempo;
+    const QPoint at = bar.field_rect(TransportField::tempo).center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, at);
+    run_ms(5);
+    ASSERT_EQ(song().songinfo.tempo, before + 1);
+    EXPECT_EQ(dialog->edit()->text().toInt(), before + 1);
+    EXPECT_EQ(dialog->scroll()->value(), before + 1);
+    struct Case {
+        QAbstractSlider::SliderAction action;
+        int step;
+    } cases[] = {{QAbstractSlider::SliderSingleStepAdd, 1},
+                 {QAbstractSlider::SliderPageStepAdd, 10},
+                 {QAbstractSlider::SliderSingleStepSub, -1},
+                 {QAbstractSlider::SliderPageStepSub, -10}};
+    for (const Case& c : cases) {
+        const uint16_t tempo = song().songinfo.tempo;
+        dialog->scroll()->triggerAction(c.action);
+        run_ms(5);
+        EXPECT_EQ(song().songinfo.tempo, tempo + c.step) << c.action;
+        EXPECT_EQ(link_->INFOMIDI(MS_BPM), tempo + c.step) << c.action;
+        EXPECT_EQ(song().conductor.first_tempo(), tempo + c.step) << c.action;
+        EXPECT_EQ(dialog->edit()->text().toInt(), tempo + c.step) << c.action;
+    }
+    EXPECT_TRUE(frame_->document().changed());
 }
 
 // A tap track of quarter notes every 600 ticks at tempo 100, and a track played along.
