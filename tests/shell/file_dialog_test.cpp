@@ -36,8 +36,8 @@ class FileDialogTest : public ::testing::Test {
         fs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
     }
-    FileDialogSpec spec(bool save, const QString& filter = kSongFilter) {
-        FileDialogSpec s;
+    FileRequest request(bool save, const QString& filter = kSongFilter) {
+        FileRequest s;
         s.caption = save ? "Save Song or MIDI File" : "Open Song or MIDI File";
         s.save = save;
         s.song = true;
@@ -81,7 +81,7 @@ TEST_F(FileDialogTest, OpenFindsTheNameWithTheFiltersExtensionInAnyCase) {
         fs::remove_all(dir_.toStdString());
         fs::create_directories(dir_.toStdString());
         for (const QString& f : c.files) touch(f);
-        FileDialog d(spec(false));
+        FileDialog d(request(false));
         d.show();
         EXPECT_EQ(d.objectName(), "SongOpen");
         EXPECT_EQ(d.findChild<QLabel*>("static 472")->text(), dir_);
@@ -114,7 +114,7 @@ TEST_F(FileDialogTest, SaveAppendsTheExtensionAndCreatesNothing) {
     };
     const size_t before = files_in_dir();
     for (const Case& c : cases) {
-        FileDialog d(spec(true, c.filter));
+        FileDialog d(request(true, c.filter));
         d.show();
         type_and_ok(d, c.typed);
         const FileDialogResult r = d.file_result();
@@ -133,7 +133,7 @@ TEST_F(FileDialogTest, SaveRefusesNamesItCannotWriteAndNamesOverEightyCharacters
     } cases[] = {{"nodir/TAKE"}, {long_name}, {"sub/"}};
     fs::create_directories(dir_.toStdString() + "/sub");
     for (const Case& c : cases) {
-        FileDialog d(spec(true));
+        FileDialog d(request(true));
         d.show();
         d.name_edit()->setText(c.typed); // as a paste would put it there
         QTest::mouseClick(d.findChild<QWidget*>("button 1"), Qt::LeftButton);
@@ -142,7 +142,7 @@ TEST_F(FileDialogTest, SaveRefusesNamesItCannotWriteAndNamesOverEightyCharacters
         EXPECT_EQ(d.beeps(), 1);
     }
     // Typing stops at 80 characters, with a beep for each refused one.
-    FileDialog d(spec(true));
+    FileDialog d(request(true));
     d.show();
     d.name_edit()->clear();
     QTest::keyClicks(d.name_edit(), QString(85, 'B'));
@@ -153,7 +153,7 @@ TEST_F(FileDialogTest, SaveRefusesNamesItCannotWriteAndNamesOverEightyCharacters
 
 TEST_F(FileDialogTest, APatternTypedIntoTheNameReListsTheDirectory) {
     for (const char* f : {"A.SNG", "B.MID", "C.sng", "D.txt", "sub/E.SNG", "sub/F.mid"}) touch(f);
-    FileDialog d(spec(false));
+    FileDialog d(request(false));
     d.show();
     EXPECT_EQ(listed(d.files()), (QStringList{"A.SNG", "C.sng"}));
     EXPECT_EQ(listed(d.dirs()), (QStringList{"[..]", "[sub]"}));
@@ -183,7 +183,7 @@ TEST_F(FileDialogTest, APatternTypedIntoTheNameReListsTheDirectory) {
 TEST_F(FileDialogTest, ListsPutNamesIntoTheEditAndADoubleClickActs) {
     touch("A.SNG");
     touch("sub/B.SNG");
-    FileDialog d(spec(false));
+    FileDialog d(request(false));
     d.show();
     d.files()->setCurrentRow(0);
     EXPECT_EQ(d.name_edit()->text(), "A.SNG");
@@ -197,12 +197,12 @@ TEST_F(FileDialogTest, ListsPutNamesIntoTheEditAndADoubleClickActs) {
     ASSERT_TRUE(d.file_result().ok);
     EXPECT_EQ(d.file_result().path, dir_ + "/sub/B.SNG");
     // The dialog opens where the family's directory was left.
-    FileDialog again(spec(false));
+    FileDialog again(request(false));
     EXPECT_EQ(again.directory(), dir_ + "/sub");
 }
 
 TEST_F(FileDialogTest, OkIsEnabledOnlyWhileThereIsAName) {
-    FileDialog d(spec(false));
+    FileDialog d(request(false));
     d.show();
     auto* ok = d.findChild<QWidget*>("button 1");
     EXPECT_TRUE(ok->isEnabled());

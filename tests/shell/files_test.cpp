@@ -74,9 +74,9 @@ TEST_F(FilesTest, TypingSongInTheOpenDialogOpensSongSngWithItsComments) {
         type("SONG")(d);
     });
     ASSERT_TRUE(frame_->command(101));
-    ASSERT_EQ(chooser_.specs.size(), 1u);
-    EXPECT_EQ(chooser_.specs[0].caption, "Open Song or MIDI File");
-    EXPECT_EQ(chooser_.specs[0].filter, "*.SNG");
+    ASSERT_EQ(chooser_.requests.size(), 1u);
+    EXPECT_EQ(chooser_.requests[0].caption, "Open Song or MIDI File");
+    EXPECT_EQ(chooser_.requests[0].filter, "*.SNG");
     EXPECT_EQ(frame_->document().file_name(), path("SONG.SNG"));
     EXPECT_EQ(song().patinfo[0].num_events(), 11u);
     EXPECT_STREQ(song().comments.data(), "ten bytes!");
@@ -96,10 +96,10 @@ TEST_F(FilesTest, SavingAsTake2WritesTake2SngAndNamesTheSong) {
     edit();
     chooser_.dialog_steps.push_back(type("TAKE2"));
     ASSERT_TRUE(frame_->command(103));
-    ASSERT_EQ(chooser_.specs.size(), 1u);
-    EXPECT_EQ(chooser_.specs[0].caption, "Save Song or MIDI File");
-    EXPECT_EQ(chooser_.specs[0].default_name, "SONG.SNG");
-    EXPECT_EQ(chooser_.specs[0].filter, "*.SNG");
+    ASSERT_EQ(chooser_.requests.size(), 1u);
+    EXPECT_EQ(chooser_.requests[0].caption, "Save Song or MIDI File");
+    EXPECT_EQ(chooser_.requests[0].default_name, "SONG.SNG");
+    EXPECT_EQ(chooser_.requests[0].filter, "*.SNG");
     ASSERT_TRUE(fs::exists(path("TAKE2.SNG")));
     Song back;
     ASSERT_TRUE(read_song_file(back, path("TAKE2.SNG")).ok);

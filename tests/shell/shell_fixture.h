@@ -45,11 +45,11 @@ class ScriptedChooser : public FileChooser {
     QString save_name(QWidget*, const QString&, const QString&) override { return next(); }
     // With steps queued, a song or file dialog is the real one: it opens, the next step acts
     // on it as a person would (types a name, presses OK), and its result is returned.
-    FileDialogResult run_file_dialog(QWidget* owner, const FileDialogSpec& spec) override {
-        if (dialog_steps.empty()) return FileChooser::run_file_dialog(owner, spec);
+    FileDialogResult run_file_dialog(QWidget* owner, const FileRequest& request) override {
+        if (dialog_steps.empty()) return FileChooser::run_file_dialog(owner, request);
         ++asked;
-        specs.push_back(spec);
-        FileDialog dialog(spec, owner);
+        requests.push_back(request);
+        FileDialog dialog(request, owner);
         dialog.show();
         auto step = std::move(dialog_steps.front());
         dialog_steps.pop_front();
@@ -58,7 +58,7 @@ class ScriptedChooser : public FileChooser {
     }
     std::deque<QString> names; // empty: cancelled
     std::deque<std::function<void(FileDialog&)>> dialog_steps;
-    std::vector<FileDialogSpec> specs; // of the real dialogs run
+    std::vector<FileRequest> requests; // of the real dialogs run
     int asked = 0;
 
   private:

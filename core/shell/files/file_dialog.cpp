@@ -32,15 +32,16 @@ QString dir_of_entry(const QString& entry) {
 }
 } // namespace
 
-FileDialog::FileDialog(const FileDialogSpec& spec, QWidget* parent) : QDialog(parent), spec_(spec) {
-    setObjectName(spec_.template_name);
-    if (!spec_.caption.isEmpty()) setWindowTitle(spec_.caption);
-    filter_ = pattern_ = spec_.filter;
+FileDialog::FileDialog(const FileRequest& request, QWidget* parent)
+    : QDialog(parent), request_(request) {
+    setObjectName(request_.template_name);
+    if (!request_.caption.isEmpty()) setWindowTitle(request_.caption);
+    filter_ = pattern_ = request_.filter;
     build();
-    QString start = spec_.remembered_dir ? *spec_.remembered_dir : QString();
+    QString start = request_.remembered_dir ? *request_.remembered_dir : QString();
     if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::currentPath();
     change_directory(start);
-    edit_->setText(spec_.save ? spec_.default_name : filter_);
+    edit_->setText(request_.save ? request_.default_name : filter_);
     edit_->selectAll();
     edit_->setFocus();
 }
@@ -72,7 +73,7 @@ void FileDialog::build() {
     grid->addWidget(dirs_, 3, 1);
 
     auto* bottom = new QHBoxLayout;
-    if (spec_.song) {
+    if (request_.song) {
         auto* box = new QGroupBox("Format", this);
         auto* column = new QVBoxLayout(box);
         song_radio_ = new QRadioButton("&Virella Song", box);
@@ -161,7 +162,7 @@ void FileDialog::dir_activated(QListWidgetItem* item) {
     if (!item) return;
     change_directory(QDir(dir_).filePath(dir_of_entry(item->text())));
     edit_->setText(filter_);
-    if (spec_.remembered_dir) *spec_.remembered_dir = dir_;
+    if (request_.remembered_dir) *request_.remembered_dir = dir_;
 }
 
 // A pattern typed into the name: the directory it names becomes current and its files
@@ -175,7 +176,7 @@ void FileDialog::apply_pattern(const QString& typed) {
     pattern_ = where.fileName();
     change_directory(where.absolutePath());
     edit_->setText(filter_);
-    if (spec_.remembered_dir) *spec_.remembered_dir = dir_;
+    if (request_.remembered_dir) *request_.remembered_dir = dir_;
 }
 
 void FileDialog::accept() {
@@ -188,7 +189,7 @@ void FileDialog::accept() {
         apply_pattern(typed);
         return;
     }
-    if (!(spec_.save ? accept_save(typed) : accept_open(typed))) {
+    if (!(request_.save ? accept_save(typed) : accept_open(typed))) {
         refuse();
         return;
     }

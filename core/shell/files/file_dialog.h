@@ -16,7 +16,7 @@ class QRadioButton;
 
 namespace virella {
 
-struct FileDialogSpec {
+struct FileRequest {
     QString template_name = "SongOpen";
     QString caption;
     bool save = false;
@@ -49,7 +49,7 @@ class FileDialog : public QDialog {
         id_name = 490,
     };
 
-    FileDialog(const FileDialogSpec& spec, QWidget* parent = nullptr);
+    FileDialog(const FileRequest& request, QWidget* parent = nullptr);
 
     FileDialogResult file_result() const { return result_; }
     QString directory() const { return dir_; }
@@ -78,7 +78,7 @@ class FileDialog : public QDialog {
     bool accept_save(const QString& typed);
     void refuse();
 
-    FileDialogSpec spec_;
+    FileRequest request_;
     QString dir_;     // the current directory shown in 472
     QString filter_;  // set at opening or by the radios; gives the default extension
     QString pattern_; // the files listed: the filter or a pattern typed into the name

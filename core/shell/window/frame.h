@@ -43,7 +43,7 @@ class FileChooser {
     virtual QString open_name(QWidget* owner, const QString& title, const QString& filter) = 0;
     virtual QString save_name(QWidget* owner, const QString& title, const QString& filter) = 0;
     // The song and file dialogs with their rules; by default the two questions above answer.
-    virtual FileDialogResult run_file_dialog(QWidget* owner, const FileDialogSpec& spec);
+    virtual FileDialogResult run_file_dialog(QWidget* owner, const FileRequest& request);
 };
 
 struct FrameDeps {

@@ -39,9 +39,9 @@ QString dropped_file(const QMimeData* data) {
 
 void schedule_dialog_screenshot(Frame& frame); // frame_screenshot.cpp
 
-FileDialogResult FileChooser::run_file_dialog(QWidget* owner, const FileDialogSpec& spec) {
-    const QString path = spec.save ? save_name(owner, spec.caption, spec.filter)
-                                   : open_name(owner, spec.caption, spec.filter);
+FileDialogResult FileChooser::run_file_dialog(QWidget* owner, const FileRequest& request) {
+    const QString path = request.save ? save_name(owner, request.caption, request.filter)
+                                      : open_name(owner, request.caption, request.filter);
     FileDialogResult r;
     if (path.isEmpty()) return r;
     r.ok = true;
@@ -109,12 +109,12 @@ void Frame::new_song() {
 
 void FrameFiles::open_command() {
     if (!frame_.ask_save_changes(67)) return;
-    FileDialogSpec spec;
-    spec.caption = "Open Song or MIDI File";
-    spec.song = true;
-    spec.filter = kSongFilter;
-    spec.remembered_dir = &dirs.songs;
-    const FileDialogResult r = frame_.deps_.chooser.run_file_dialog(&frame_, spec);
+    FileRequest request;
+    request.caption = "Open Song or MIDI File";
+    request.song = true;
+    request.filter = kSongFilter;
+    request.remembered_dir = &dirs.songs;
+    const FileDialogResult r = frame_.deps_.chooser.run_file_dialog(&frame_, request);
     if (r.ok) frame_.open_file(r.path, true);
 }
 
@@ -203,14 +203,14 @@ bool Frame::save_song() {
 // file that holds the song.
 bool Frame::save_song_as() {
     const QString current = QFileInfo(QString::fromStdString(document_.file_name())).fileName();
-    FileDialogSpec spec;
-    spec.caption = shell_text(msg_save_song);
-    spec.save = true;
-    spec.song = true;
-    spec.filter = is_midi_file_name(current.toStdString()) ? kMidiFilter : kSongFilter;
-    spec.default_name = current;
-    spec.remembered_dir = &files_->dirs.songs;
-    const FileDialogResult r = deps_.chooser.run_file_dialog(this, spec);
+    FileRequest request;
+    request.caption = shell_text(msg_save_song);
+    request.save = true;
+    request.song = true;
+    request.filter = is_midi_file_name(current.toStdString()) ? kMidiFilter : kSongFilter;
+    request.default_name = current;
+    request.remembered_dir = &files_->dirs.songs;
+    const FileDialogResult r = deps_.chooser.run_file_dialog(this, request);
     if (!r.ok) return false;
     if (r.existed) {
         const int answer =

@@ -31,10 +31,10 @@ QDialog* find_dialog(const QString& name) {
 } // namespace
 
 void schedule_dialog_screenshot(Frame& frame) {
-    const QString spec = qEnvironmentVariable("VIRELLA_SCREENSHOT_DIALOG");
-    const qsizetype colon = spec.indexOf(':');
+    const QString request = qEnvironmentVariable("VIRELLA_SCREENSHOT_DIALOG");
+    const qsizetype colon = request.indexOf(':');
     if (colon <= 0) return;
-    const QString name = spec.left(colon), file = spec.mid(colon + 1);
+    const QString name = request.left(colon), file = request.mid(colon + 1);
     const uint16_t id = command_of(name);
     if (id == 0) return;
     // Once the frame has started and its views are up: the dialog, and a little later the shot.

@@ -32,8 +32,8 @@ class DialogChooser : public FileChooser {
         return QFileDialog::getSaveFileName(owner, title, {}, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     }
-    FileDialogResult run_file_dialog(QWidget* owner, const FileDialogSpec& spec) override {
-        FileDialog dialog(spec, owner);
+    FileDialogResult run_file_dialog(QWidget* owner, const FileRequest& request) override {
+        FileDialog dialog(request, owner);
         return dialog.exec() == QDialog::Accepted ? dialog.file_result() : FileDialogResult{};
     }
 };
