@@ -172,7 +172,8 @@ TEST(MeterMapEdits, AddEditDeleteAndNew) {
     ASSERT_EQ(add_meter(s, 3, 6, 8), Msg::none); // bar 3 starts at 3840 in 4/4
     ASSERT_EQ(s.metermap.count, 3);
     EXPECT_EQ(s.metermap.entries[1].bar, 3);
-    // bar 5 now starts at 3840 + 2 bars of 6/8, but its entries stay where they were put
+    // bar 3 at 3840; bar 5 now starts 2 bars of 6/8 later, and its entries moved there
+    EXPECT_EQ(of_kind(s.conductor, kBeats)[2].time, 3840u + 2 * 1440);
     EXPECT_EQ(of_kind(s.conductor, kBeats)[1].time, 3840u);
 
     ASSERT_EQ(edit_meter(s, 1, 5, 8), Msg::none);

@@ -1,5 +1,6 @@
 // The questions about unsaved changes: Cancel, and a save that fails or is cancelled, keep
 // everything open; No goes on; Yes saves first.
+#include "modal_script.h"
 #include "shell_fixture.h"
 
 #include <filesystem>
@@ -83,7 +84,10 @@ TEST_F(ShellTest, FailedOpenKeepsTheSongAndItsName) {
     const std::string bad = path("bad.mid");
     { std::ofstream(bad) << "not a midi file"; }
     chooser_.names = {QString::fromStdString(bad)};
+    ModalScript options; // a MIDI file is opened through its options dialog
+    options.then("MIDI_FILE_OPTIONS", [](QDialog& d) { click_button(d, 1); });
     ASSERT_TRUE(frame_->command(101));
+    EXPECT_TRUE(options.done());
     EXPECT_FALSE(presenter_.shown.empty());
     EXPECT_EQ(frame_->document().file_name(), song);
     EXPECT_EQ(frame_->document().song().patinfo[0].num_events(), 17u);

@@ -43,7 +43,22 @@ class ScriptedChooser : public FileChooser {
   public:
     QString open_name(QWidget*, const QString&, const QString&) override { return next(); }
     QString save_name(QWidget*, const QString&, const QString&) override { return next(); }
+    // With steps queued, a song or file dialog is the real one: it opens, the next step acts
+    // on it as a person would (types a name, presses OK), and its result is returned.
+    FileDialogResult run_file_dialog(QWidget* owner, const FileRequest& request) override {
+        if (dialog_steps.empty()) return FileChooser::run_file_dialog(owner, request);
+        ++asked;
+        requests.push_back(request);
+        FileDialog dialog(request, owner);
+        dialog.show();
+        auto step = std::move(dialog_steps.front());
+        dialog_steps.pop_front();
+        step(dialog);
+        return dialog.result() == QDialog::Accepted ? dialog.file_result() : FileDialogResult{};
+    }
     std::deque<QString> names; // empty: cancelled
+    std::deque<std::function<void(FileDialog&)>> dialog_steps;
+    std::vector<FileRequest> requests; // of the real dialogs run
     int asked = 0;
 
   private:

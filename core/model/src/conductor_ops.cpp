@@ -56,52 +56,77 @@ static void remove_meter_pair(Conductor& map, uint32_t tick, const MeterEntry& m
     map.remove_exact(tick, kBeatTicks, beat_length(m.unit));
 }
 
+// Moves the beats-per-bar and beat-length pair of every meter change after the first from its
+// bar's start under `before` to its start under `after`: entries that left the map lose their
+// pair, new ones gain theirs. Every old pair leaves before any new one arrives, so a pair
+// moving onto another's old tick is not taken for the one already there. False (and the
+// conductor as it was) when the new pairs do not fit.
+static bool follow_meter_map(Conductor& conductor, const MeterMap& before, const MeterMap& after,
+                             uint16_t resolution) {
+    Conductor trial(conductor);
+    for (size_t i = 1; i < before.count; ++i)
+        remove_meter_pair(trial, bar_start(before, resolution, before.entries[i].bar),
+                          before.entries[i]);
+    for (size_t i = 1; i < after.count; ++i) {
+        const MeterEntry& m = after.entries[i];
+        if (!insert_meter_pair(trial, bar_start(after, resolution, m.bar), m.beats, m.unit))
+            return false;
+    }
+    conductor = trial;
+    return true;
+}
+
+// Puts a changed meter map in place with the conductor following it; conductor_full leaves
+// both as they were.
+static Msg commit_meter_map(Song& song, const MeterMap& changed) {
+    if (!follow_meter_map(song.conductor, song.metermap, changed, song.songinfo.resolution))
+        return Msg::conductor_full;
+    song.metermap = changed;
+    song.changed = true;
+    return Msg::none;
+}
+
 Msg add_meter(Song& song, uint16_t bar, uint16_t beats, uint16_t unit) {
-    MeterMap& map = song.metermap;
+    MeterMap map = song.metermap;
     if (map.count >= kMaxMeters) return Msg::map_full;
     if (bar < 2 || !valid_meter(beats, unit)) return Msg::out_of_range;
     size_t at = 0;
     while (at < map.count && map.entries[at].bar < bar) ++at;
     if (at < map.count && map.entries[at].bar == bar) return Msg::bar_defined;
-    const uint32_t tick = bar_start(map, song.songinfo.resolution, bar);
-    if (!insert_meter_pair(song.conductor, tick, beats, unit)) return Msg::conductor_full;
     for (size_t i = map.count; i > at; --i) map.entries[i] = map.entries[i - 1];
     map.entries[at] = MeterEntry{bar, beats, unit};
     ++map.count;
-    song.changed = true;
-    return Msg::none;
+    return commit_meter_map(song, map);
 }
 
 Msg edit_meter(Song& song, int index, uint16_t beats, uint16_t unit) {
-    MeterMap& map = song.metermap;
-    if (index < 0 || index >= map.count || !valid_meter(beats, unit)) return Msg::out_of_range;
-    if (index == 0) {
-        set_song_meter(song, beats, unit);
+    if (index < 0 || index >= song.metermap.count || !valid_meter(beats, unit))
+        return Msg::out_of_range;
+    MeterMap map = song.metermap;
+    map.entries[size_t(index)].beats = beats;
+    map.entries[size_t(index)].unit = unit;
+    if (index > 0) return commit_meter_map(song, map);
+    // The first meter is also the song meter and the pair at tick 0; during a recording only
+    // the map's first entry changes.
+    if (song.recording) {
         set_meter_at_zero(song, beats, unit);
+        set_song_meter(song, beats, unit);
         song.changed = true;
         return Msg::none;
     }
-    MeterEntry& m = map.entries[index];
-    const uint32_t tick = bar_start(map, song.songinfo.resolution, m.bar);
-    Conductor trial(song.conductor);
-    remove_meter_pair(trial, tick, m);
-    if (!insert_meter_pair(trial, tick, beats, unit)) return Msg::conductor_full;
-    song.conductor = trial;
-    m.beats = beats;
-    m.unit = unit;
-    song.changed = true;
+    const Msg m = commit_meter_map(song, map);
+    if (m != Msg::none) return m;
+    set_song_meter(song, beats, unit);
+    set_meter_at_zero(song, beats, unit);
     return Msg::none;
 }
 
 Msg delete_meter(Song& song, int index) {
-    MeterMap& map = song.metermap;
-    if (index <= 0 || index >= map.count) return Msg::out_of_range;
-    const MeterEntry m = map.entries[index];
-    remove_meter_pair(song.conductor, bar_start(map, song.songinfo.resolution, m.bar), m);
+    if (index <= 0 || index >= song.metermap.count) return Msg::out_of_range;
+    MeterMap map = song.metermap;
     for (int i = index; i + 1 < map.count; ++i) map.entries[i] = map.entries[i + 1];
     --map.count;
-    song.changed = true;
-    return Msg::none;
+    return commit_meter_map(song, map);
 }
 
 void new_meter_map(Song& song) {

@@ -14,7 +14,7 @@ constexpr CommandInfo kCommands[] = {
     {101, popup_file, "&Open...", "Ctrl+O", 102, R::not_running, C::none, B, N, N},
     {102, popup_file, "&Save", "Ctrl+S", 108, R::always, C::none, B, N, N},
     {103, popup_file, "Save &As...", "", 103, R::always, C::none, B, N, N},
-    {702, popup_file, "Co&mments...", "", 126, R::always, C::none, N, true, N},
+    {702, popup_file, "Co&mments...", "", 126, R::always, C::none, B, true, N},
     {108, popup_file, "Save Set&up...", "", 106, R::always, C::none, N, true, N},
     {109, popup_file, "&Read Setup...", "", 107, R::not_running, C::none, N, N, N},
     {114, popup_file, "&Print...", "", 104, R::print, C::none, N, true, N},
@@ -62,10 +62,10 @@ constexpr CommandInfo kCommands[] = {
     {805, popup_goto, "&Next Measure", "", 146, R::not_running, C::none, B, N, N},
     {808, popup_goto, "&Bookmark...", "", 147, R::not_running, C::none, N, true, N},
 
-    {400, popup_conductor, "&Tempo...", "", 161, R::always, C::tempo_dialog, N, N, N},
-    {402, popup_conductor, "&Meter Map...", "", 162, R::meter_map, C::none, N, N, N},
-    {404, popup_conductor, "Tap T&empo...", "", 163, R::tap_tempo, C::none, N, N, N},
-    {405, popup_conductor, "&Kill Tempo Map", "", 164, R::not_running, C::none, N, true, N},
+    {400, popup_conductor, "&Tempo...", "", 161, R::always, C::tempo_dialog, B, N, N},
+    {402, popup_conductor, "&Meter Map...", "", 162, R::meter_map, C::none, B, N, N},
+    {404, popup_conductor, "Tap T&empo...", "", 163, R::tap_tempo, C::none, B, N, N},
+    {405, popup_conductor, "&Kill Tempo Map", "", 164, R::not_running, C::none, B, true, N},
 
     {601, popup_options, "MIDI &Control Panel", "", 149, R::always, C::none, B, N, N},
     {602, popup_options, "C&ontrols...", "", 152, R::always, C::none, B, true, N},

@@ -64,6 +64,7 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
     });
 
     build_menu();
+    install_file_commands();
     help_ = new HelpWindow(deps_.help_dir, this);
     help_->hide();
     update_title();

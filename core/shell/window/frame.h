@@ -6,6 +6,7 @@
 #include "dialogs/message_presenter.h"
 #include "document/song_document.h"
 #include "engine/engine.h"
+#include "files/file_dialog.h"
 #include "frame/display_type.h"
 #include "frame/layout_file.h"
 #include "frame/menu_state.h"
@@ -32,6 +33,8 @@ class FrameEngineView;
 class FrameTransportHost;
 class FrameOptions;
 class TransportBar;
+class FrameFiles;
+class FrameConductor;
 
 // Asks for a file name: empty when cancelled.
 class FileChooser {
@@ -39,6 +42,8 @@ class FileChooser {
     virtual ~FileChooser() = default;
     virtual QString open_name(QWidget* owner, const QString& title, const QString& filter) = 0;
     virtual QString save_name(QWidget* owner, const QString& title, const QString& filter) = 0;
+    // The song and file dialogs with their rules; by default the two questions above answer.
+    virtual FileDialogResult run_file_dialog(QWidget* owner, const FileRequest& request);
 };
 
 struct FrameDeps {
@@ -95,6 +100,9 @@ class Frame : public QMainWindow, private ViewBus {
     bool save_song();
     bool save_song_as();
     bool open_song(const QString& path);
+    // Open as the Open command does after its dialog: a MIDI file through the import options.
+    bool open_file(const QString& path, bool ask_import_options);
+    bool tempo_dialog_open() const;
 
     // Report message n in a box titled "Virella".
     int report(int number, const QString& arg = {});
@@ -121,6 +129,10 @@ class Frame : public QMainWindow, private ViewBus {
     friend class FrameEngineView;
     friend class FrameTransportHost;
     friend class FrameOptions;
+    friend class FrameFiles;
+    friend class FrameConductor;
+    // Open, Save, Save As, Comments, dropped files and the Conductor menu.
+    void install_file_commands();
     void deliver(const ViewNotice& notice) override;
     void build_menu();
     void build_transport();
@@ -143,6 +155,8 @@ class Frame : public QMainWindow, private ViewBus {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<FrameTransportHost> transport_host_;
     std::unique_ptr<FrameOptions> options_;
+    FrameFiles* files_ = nullptr;         // a child of the frame
+    FrameConductor* conductor_ = nullptr; // a child of the frame
     QMdiArea* mdi_ = nullptr;
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};

@@ -107,6 +107,7 @@ MenuFacts Frame::menu_facts() {
     f.follow_track = s.songinfo.follow_track != 0;
     f.overdub = s.songinfo.overdub != 0;
     f.multi_track = multi_track_;
+    f.tempo_dialog = tempo_dialog_open();
     return f;
 }
 
@@ -163,14 +164,6 @@ void Frame::keyPressEvent(QKeyEvent* event) {
 void Frame::run_dispatch_table() {
     auto& h = handlers_;
     h[100] = [this] { new_song(); };
-    h[101] = [this] {
-        if (!ask_save_changes(67)) return;
-        const QString name = deps_.chooser.open_name(this, "Open Song or MIDI File",
-                                                     "Songs (*.sng *.SNG *.mid *.MID)");
-        if (!name.isEmpty()) open_song(name);
-    };
-    h[102] = [this] { save_song(); };
-    h[103] = [this] { save_song_as(); };
     h[111] = [this] { close(); };
     h[112] = [this] {
         deps_.presenter.show(this, QStringLiteral("Virella\nVersion %1").arg(VIRELLA_VERSION),

@@ -2,6 +2,7 @@
 
 #include "dialogs/message_presenter.h"
 #include "engine/qt_link.h"
+#include "files/file_dialog.h"
 #include "font_table.h"
 #include "frame.h"
 #include "frame/shell_messages.h"
@@ -30,6 +31,10 @@ class DialogChooser : public FileChooser {
     QString save_name(QWidget* owner, const QString& title, const QString& filter) override {
         return QFileDialog::getSaveFileName(owner, title, {}, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
+    }
+    FileDialogResult run_file_dialog(QWidget* owner, const FileRequest& request) override {
+        FileDialog dialog(request, owner);
+        return dialog.exec() == QDialog::Accepted ? dialog.file_result() : FileDialogResult{};
     }
 };
 

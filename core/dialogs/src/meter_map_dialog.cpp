@@ -1,0 +1,151 @@
+#include "dialogs/meter_map_dialog.h"
+
+#include "dialogs/meter_dialog.h"
+#include "dialogs/meter_map_edit_dialog.h"
+#include "model/conductor_ops.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace virella {
+
+namespace {
+// The list's lines with one tab stop, at 31 dialog units (about 46 pixels at the usual font).
+class TabStopDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QString text = o.text;
+        o.text.clear();
+        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
+        layout.setTabStopDistance(o.fontMetrics.averageCharWidth() * 31.0 / 4.0);
+        painter->save();
+        painter->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                         : QPalette::Text));
+        painter->drawText(QRectF(o.rect.adjusted(3, 0, -3, 0)), text, layout);
+        painter->restore();
+    }
+};
+} // namespace
+
+MeterMapDialog::MeterMapDialog(ConductorHost& host, MessagePresenter& presenter, QWidget* parent)
+    : QDialog(parent), host_(host), presenter_(presenter) {
+    setObjectName("METERMAP");
+    setWindowTitle("Meter Map");
+    entry_.meter = [this](MeterDialog& d, QWidget* owner) { return d.run(owner, presenter_); };
+    entry_.add = [this](MeterMapEditDialog& d, QWidget* owner) { return d.run(owner, presenter_); };
+    auto* row = new QHBoxLayout(this);
+    list_ = new QListWidget(this);
+    list_->setObjectName("listbox 372");
+    list_->setMinimumSize(160, 180);
+    list_->setItemDelegate(new TabStopDelegate(list_));
+    row->addWidget(list_, 1);
+    auto* buttons = new QVBoxLayout;
+    struct Button {
+        int id;
+        const char* text;
+        void (MeterMapDialog::*slot)();
+    };
+    const Button defs[] = {{id_edit, "&Edit", &MeterMapDialog::edit_pressed},
+                           {id_add, "&Add", &MeterMapDialog::add_pressed},
+                           {id_delete, "&Delete", &MeterMapDialog::delete_pressed},
+                           {id_new, "&New", &MeterMapDialog::new_pressed}};
+    for (const Button& b : defs) {
+        auto* button = new QPushButton(b.text, this);
+        button->setObjectName(QStringLiteral("button %1").arg(b.id));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.slot);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("button 1");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(ok);
+    row->addLayout(buttons);
+    fill();
+    list_->setCurrentRow(0);
+}
+
+QString MeterMapDialog::line_of(const MeterEntry& e) {
+    return QStringLiteral("%1\t%2/%3").arg(e.bar, -4).arg(e.beats).arg(e.unit);
+}
+
+void MeterMapDialog::fill() {
+    const int row = list_->currentRow();
+    list_->clear();
+    for (const MeterEntry& e : host_.song().metermap.used()) list_->addItem(line_of(e));
+    if (row >= 0) list_->setCurrentRow(std::min(row, list_->count() - 1));
+}
+
+void MeterMapDialog::report(Msg msg) {
+    if (msg == Msg::none) return;
+    presenter_.show(
+        this, QString::fromUtf8(message_text(msg).data(), qsizetype(message_text(msg).size())),
+        kMessageTitle, MessageButtons::ok, MessageIcon::none);
+}
+
+void MeterMapDialog::edit_pressed() {
+    const int index = list_->currentRow();
+    const MeterMap& map = host_.song().metermap;
+    if (index < 0 || index >= map.count) {
+        host_.beep();
+        return;
+    }
+    // The first line edits the song's meter, the later ones their own entry.
+    const MeterEntry e = index == 0 ? MeterEntry{1, host_.song().songinfo.meter_beats,
+                                                 host_.song().songinfo.meter_unit}
+                                    : map.entries[size_t(index)];
+    MeterDialog dialog(e.beats, e.unit);
+    if (entry_.meter(dialog, this) == 0) return;
+    report(host_.change_conductor(
+        [&](Song& s) { return edit_meter(s, index, dialog.beats_value(), dialog.unit_value()); }));
+    fill();
+}
+
+void MeterMapDialog::add_pressed() {
+    if (host_.song().metermap.count >= kMaxMeters) {
+        report(Msg::map_full);
+        return;
+    }
+    const SongInfo& si = host_.song().songinfo;
+    MeterMapEditDialog dialog(2, si.meter_beats, si.meter_unit);
+    if (entry_.add(dialog, this) == 0) return;
+    report(host_.change_conductor([&](Song& s) {
+        return add_meter(s, dialog.bar_value(), dialog.beats_value(), dialog.unit_value());
+    }));
+    fill();
+    for (int i = 0; i < host_.song().metermap.count; ++i)
+        if (host_.song().metermap.entries[size_t(i)].bar == dialog.bar_value())
+            list_->setCurrentRow(i);
+}
+
+void MeterMapDialog::delete_pressed() {
+    const int index = list_->currentRow();
+    if (index <= 0 || index >= host_.song().metermap.count) {
+        host_.beep();
+        return;
+    }
+    report(host_.change_conductor([&](Song& s) { return delete_meter(s, index); }));
+    fill();
+}
+
+void MeterMapDialog::new_pressed() {
+    host_.change_conductor([](Song& s) {
+        new_meter_map(s);
+        return Msg::none;
+    });
+    list_->setCurrentRow(-1);
+    fill();
+}
+
+} // namespace virella

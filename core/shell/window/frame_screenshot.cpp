@@ -1,0 +1,57 @@
+// For the screenshot script: VIRELLA_SCREENSHOT_DIALOG="NAME:FILE.png" opens one of the
+// frame's dialogs (the song open dialog "SongOpen", "TEMPO" or "METERMAP") once the frame has
+// settled, writes the screen with the dialog on it to FILE.png, and closes the dialog again.
+#include "frame.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace virella {
+
+namespace {
+
+uint16_t command_of(const QString& dialog) {
+    if (dialog == "SongOpen") return 101;
+    if (dialog == "TEMPO") return 400;
+    if (dialog == "METERMAP") return 402;
+    return 0;
+}
+
+// The dialog of that name among the top-level widgets, modal or not.
+QDialog* find_dialog(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name)
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+void schedule_dialog_screenshot(Frame& frame) {
+    const QString request = qEnvironmentVariable("VIRELLA_SCREENSHOT_DIALOG");
+    const qsizetype colon = request.indexOf(':');
+    if (colon <= 0) return;
+    const QString name = request.left(colon), file = request.mid(colon + 1);
+    const uint16_t id = command_of(name);
+    if (id == 0) return;
+    // Once the frame has started and its views are up: the dialog, and a little later the shot.
+    auto* wait = new QTimer(&frame);
+    wait->setInterval(50);
+    QObject::connect(wait, &QTimer::timeout, &frame, [&frame, wait, id, name, file] {
+        if (frame.starting() || !frame.permanent_view(0)) return;
+        wait->deleteLater();
+        QTimer::singleShot(400, &frame, [name, file] {
+            QDialog* d = find_dialog(name);
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(file, "PNG");
+            if (d) d->reject();
+        });
+        QTimer::singleShot(100, &frame, [&frame, id] { frame.command(id); });
+    });
+    wait->start();
+}
+
+} // namespace virella
