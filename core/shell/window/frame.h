@@ -31,6 +31,7 @@ class HelpWindow;
 class FrameEngineView;
 class FrameTransportHost;
 class FrameOptions;
+class FrameRecord;
 class TransportBar;
 
 // Asks for a file name: empty when cancelled.
@@ -78,6 +79,7 @@ class Frame : public QMainWindow, private ViewBus {
     const ViewTable& view_table() const { return table_; }
     HelpWindow* help() const { return help_; }
     TransportBar* transport() const { return transport_; }
+    FrameRecord& record_parts() { return *record_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
@@ -121,6 +123,7 @@ class Frame : public QMainWindow, private ViewBus {
     friend class FrameEngineView;
     friend class FrameTransportHost;
     friend class FrameOptions;
+    friend class FrameRecord;
     void deliver(const ViewNotice& notice) override;
     void build_menu();
     void build_transport();
@@ -143,6 +146,7 @@ class Frame : public QMainWindow, private ViewBus {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<FrameTransportHost> transport_host_;
     std::unique_ptr<FrameOptions> options_;
+    std::unique_ptr<FrameRecord> record_;
     QMdiArea* mdi_ = nullptr;
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};
