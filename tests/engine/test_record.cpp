@@ -301,7 +301,9 @@ TEST_F(Record, TempoChangesAreKeptAfterYesAndAbsentAfterNo) {
         for (const ConductorEvent& c : song_.conductor.entries())
             found |= c.kind == kTempo && c.time == at && c.value == 150;
         EXPECT_EQ(found, yes);
-        if (!yes) EXPECT_EQ(song_.conductor.count(), entries);
+        if (!yes) {
+            EXPECT_EQ(song_.conductor.count(), entries);
+        }
         song_.conductor.reset(120, 4, 4);
         relocate(song_, 0);
         engine_->rewind();
@@ -328,6 +330,31 @@ TEST_F(Record, InputBeforeTheTakeIsSkippedWithoutTouchingTheWriteIndex) {
     ASSERT_EQ(rec_.start(*engine_), RecordMsg::none);
     EXPECT_EQ(layouts::ring::load_write(in), write);
     EXPECT_EQ(layouts::ring::load_read(in), write);
+    run_to(100);
+    const uint32_t at = feed({0x90, 62, 90});
+    stop();
+    ASSERT_GE(track(0).size(), 2u);
+    EXPECT_EQ(text({track(0)[0]}), note(0x90, at, 62, 90));
+}
+
+TEST_F(Record, InputWhileTheStartWaitsForItsSetupIsNotPartOfTheTake) {
+    // The window's engine: the start waits for the setup to leave in poll(), not in a loop.
+    engine_.reset();
+    EngineConfig config;
+    config.waits = false;
+    engine_ = std::make_unique<Engine>(song_, *link_, take_view_, config);
+    engine_->set_recorder(&rec_);
+    open();
+    ASSERT_EQ(rec_.start(*engine_), RecordMsg::none);
+    ASSERT_TRUE(engine_->start_pending());
+    feed({0x90, 50, 90}); // played before the clock runs: it would be stamped at 0
+    const uint32_t begin = link_->now_ms();
+    while (!engine_->clock_running() && link_->now_ms() - begin < 5000) {
+        link_->idle();
+        pump();
+        engine_->poll();
+    }
+    ASSERT_TRUE(engine_->clock_running());
     run_to(100);
     const uint32_t at = feed({0x90, 62, 90});
     stop();

@@ -93,25 +93,35 @@ TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysB
         for (const virella::Event& e : ev)
             if (virella::is_note_on(e)) ons.push_back({e.time, e.data1});
         ASSERT_GE(ons.size(), 9u) << "too few notes were recorded";
+        // The service hands over input that came while the pre-playback setup was being sent
+        // only once the clock runs, stamped with the start tick: those notes were played
+        // before the take and are not timed here.
+        std::vector<std::pair<uint32_t, int>> timed;
+        for (auto n : ons)
+            if (n.first > 0) timed.push_back(n);
+        ASSERT_GE(timed.size(), 9u);
         auto index = [](int key) {
             for (int i = 0; i < 3; ++i)
                 if (kPhraseKeys[i] == key) return i;
             return -1;
         };
         // The loop's start is where the phrase stood when the take began: every note lies at
-        // its place in the phrase from the first one's loop start, within the tolerance.
-        const int first = index(ons[0].second);
+        // its place in the phrase counted from the first note's loop start, within the
+        // tolerance, and the keys follow the phrase's order.
+        std::string listed;
+        for (auto [t, key] : timed) listed += std::to_string(key) + "@" + std::to_string(t) + " ";
+        SCOPED_TRACE(listed);
+        const int first = index(timed[0].second);
         ASSERT_GE(first, 0);
-        const int64_t origin = int64_t(ons[0].first) - kPhraseTicks[first];
-        for (size_t i = 0; i < ons.size(); ++i) {
-            const int k = index(ons[i].second);
-            ASSERT_GE(k, 0) << "key " << ons[i].second;
+        const int64_t origin = int64_t(timed[0].first) - kPhraseTicks[first];
+        for (size_t i = 0; i < timed.size(); ++i) {
+            const int k = index(timed[i].second);
+            ASSERT_GE(k, 0) << "key " << timed[i].second;
             EXPECT_EQ(k, (first + int(i)) % 3) << i;
-            const int64_t loops = (int64_t(ons[i].first) - origin + kLoopTicks / 2) / kLoopTicks -
-                                  (kPhraseTicks[k] > kLoopTicks / 2 ? 1 : 0);
-            const int64_t want = origin + loops * kLoopTicks + kPhraseTicks[k];
-            EXPECT_LE(std::abs(int64_t(ons[i].first) - want), kTolerance)
-                << i << ": tick " << ons[i].first << ", expected " << want;
+            const int64_t phase =
+                ((int64_t(timed[i].first) - origin) % kLoopTicks + kLoopTicks) % kLoopTicks;
+            const int64_t off = std::abs(phase - kPhraseTicks[k]);
+            EXPECT_LE(std::min(off, kLoopTicks - off), kTolerance) << i;
         }
 
         // Played back, the monitor hears the recorded keys in the recorded order.

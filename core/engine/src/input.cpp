@@ -22,6 +22,13 @@ int record_data_length(uint8_t status) {
 
 } // namespace
 
+void Engine::skip_input() {
+    if (!open_ || !seq_in_) return;
+    const uint16_t write = ring::load_write(seq_in_);
+    if (ring::index_valid(write, ring::load_size(seq_in_))) ring::store_read(seq_in_, write);
+    if (recorder_) recorder_->input_message(0xF7, 0, 0, 0); // no exclusive data runs on
+}
+
 void Engine::drain_input() {
     if (!open_) return;
     RINGBUF* r = seq_in_;
@@ -42,7 +49,7 @@ void Engine::drain_input() {
         const uint8_t status = data[read];
         if (status < 0x80) { // data bytes of a system-exclusive message
             const uint8_t byte = take();
-            if (song_.recording && recorder_) recorder_->input_data_byte(byte);
+            if (song_.recording && recorder_ && !start_pending_) recorder_->input_data_byte(byte);
             continue;
         }
         const int length = record_data_length(status);
@@ -55,10 +62,13 @@ void Engine::drain_input() {
         // A recording takes the messages into its own buffer; otherwise they drive step entry
         // and learning in the active window.
         if (song_.recording) {
+            // Until the clock has started the take has not begun: what is played while the
+            // pre-playback setup leaves would all be stamped at the start position.
+            if (start_pending_ || !recorder_) continue;
             const uint8_t* t = h + RINGBUF_RECORD_TIME;
             const uint32_t time =
                 uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
-            if (recorder_) recorder_->input_message(status, time, d[0], d[1]);
+            recorder_->input_message(status, time, d[0], d[1]);
             continue;
         }
         const uint8_t kind = status & 0xF0;

@@ -3,8 +3,6 @@
 #include "engine/engine.h"
 #include "engine/record.h"
 
-#include <layouts/ring.h>
-
 #include <algorithm>
 
 namespace virella {
@@ -29,12 +27,9 @@ RecordMsg Recorder::start(Engine& engine) {
     in_sysex_ = false;
     sysex_.reset();
     // Input that came before the take is skipped by moving the read index, the reader's own:
-    // the write index belongs to the manager, which may be writing it now.
-    if (RINGBUF* in = engine.sequencer_in()) {
-        const uint16_t write = layouts::ring::load_write(in);
-        if (layouts::ring::index_valid(write, layouts::ring::load_size(in)))
-            layouts::ring::store_read(in, write);
-    }
+    // the write index belongs to the manager, which may be writing it now. The clock's start
+    // skips again what came while the pre-playback setup left.
+    engine.skip_input();
     engine.arm_run(true);
     engine.set_position(song_.song_position);
     if (!engine.start_playback()) {

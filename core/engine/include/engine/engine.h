@@ -166,6 +166,9 @@ class Engine : private TempoMapSink {
     void toggle_echo();
     // Drains the sequencer client's input ring (notice 0x1110).
     void drain_input();
+    // Drops what the input ring holds, by its reader's index: a take starts with what is
+    // played from the clock's start on.
+    void skip_input();
 
     // State for the program's displays and for tests.
     const RunState& run() const { return run_; }
