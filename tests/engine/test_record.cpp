@@ -30,7 +30,10 @@ class Record : public EngineTest, public RecordHost {
         return answer_;
     }
     void show_message(RecordMsg m) override { messages_.push_back(m); }
-    void snapshot(const char* label) override { labels_.push_back(label); }
+    void snapshot(const char* label, const std::vector<int>& tracks) override {
+        labels_.push_back(label);
+        snapshot_tracks_ = tracks;
+    }
 
     void select_only(int track) {
         for (TrkInfo& t : song_.trkinfo) t.selected = 0;
@@ -86,6 +89,7 @@ class Record : public EngineTest, public RecordHost {
     int asked_ = 0;
     std::vector<RecordMsg> messages_;
     std::vector<std::string> labels_;
+    std::vector<int> snapshot_tracks_;
 };
 
 std::string text(const std::vector<Event>& events) {
@@ -133,6 +137,7 @@ TEST_F(Record, ATakeReplacesTheTrackAtTheTicksItArrivedAndPlays) {
     stop();
     EXPECT_EQ(asked_, 1);
     EXPECT_EQ(labels_, (std::vector<std::string>{"Record"}));
+    EXPECT_EQ(snapshot_tracks_, (std::vector<int>{0}));
     EXPECT_EQ(text(track(0)),
               note(0x90, on, 60, 100) + " " + note(0x80, off, 60, 64) + " FC@1920:0/0");
     EXPECT_EQ(song_.trkinfo[0].play_status, 1);
@@ -251,6 +256,8 @@ TEST_F(Record, MultiTrackRecordSpreadsChannelsOneAndTenOverTwoTracks) {
     EXPECT_EQ(text(track(5)),
               note(0x99, d, 36, 120) + " " + note(0x89, d_off, 36, 0) + " FC@1920:0/0");
     EXPECT_STREQ(song_.trkinfo[5].name, "Channel 10");
+    // The undo snapshot holds both tracks the take wrote, though only track 5 was selected.
+    EXPECT_EQ(snapshot_tracks_, (std::vector<int>{4, 5}));
     EXPECT_TRUE(track(6).size() == 1);
 }
 

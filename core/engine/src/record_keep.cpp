@@ -3,6 +3,7 @@
 #include "engine/record.h"
 
 #include <algorithm>
+#include <array>
 
 namespace virella {
 
@@ -20,8 +21,17 @@ bool fit_track(std::vector<Event>& events) {
 } // namespace
 
 void Recorder::keep() {
-    host_.snapshot("Record");
     std::vector<Event> events = buffer_.events();
+    std::vector<int> touched{record_track_};
+    if (multi_track_record) {
+        std::array<bool, 16> used{};
+        for (const Event& e : events)
+            if (e.status != DATA_END) used[e.status & 0x0F] = true;
+        touched.clear();
+        for (int ch = 0, t = record_track_; ch < 16 && t < kTracks; ++ch)
+            if (used[size_t(ch)]) touched.push_back(t++);
+    }
+    host_.snapshot("Record", touched);
     if (events.size() <= 1) {
         discard();
         return;

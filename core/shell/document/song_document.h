@@ -86,7 +86,9 @@ class SongDocument {
     bool undo();
     bool redo();
     // A snapshot for a command that changes the song outside apply() (a recording's take).
-    void take_snapshot(const std::string& label) { history_.snapshot(song_, label); }
+    void take_snapshot(const std::string& label, const std::vector<int>& tracks) {
+        history_.snapshot(song_, tracks, label);
+    }
     const UndoHistory& history() const { return history_; }
     UndoHistory& history() { return history_; }
 

@@ -93,6 +93,11 @@ void UndoHistory::snapshot(const Song& song, const std::string& label) {
     std::vector<int> tracks;
     for (int t = 0; t < kTracks; ++t)
         if (song.trkinfo[size_t(t)].selected) tracks.push_back(t);
+    snapshot(song, tracks, label);
+}
+
+void UndoHistory::snapshot(const Song& song, const std::vector<int>& tracks,
+                           const std::string& label) {
     for (const UndoSnapshot& r : redo_) bytes_ -= r.bytes();
     redo_.clear();
     undo_.push_back(capture_snapshot(song, tracks, label));

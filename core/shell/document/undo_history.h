@@ -45,6 +45,8 @@ class UndoHistory {
 
     // Before an edit: the selected tracks, the conductor and the meter map. Clears redo.
     void snapshot(const Song& song, const std::string& label);
+    // The same for the named tracks (a take that writes tracks that are not selected).
+    void snapshot(const Song& song, const std::vector<int>& tracks, const std::string& label);
     // Drops the newest snapshot (an edit that changed nothing after all).
     void drop_last();
 

@@ -80,8 +80,8 @@ void FrameRecord::redraw_after_take() {
     frame_.update_title();
 }
 
-void FrameRecord::snapshot(const char* label) {
-    frame_.document().take_snapshot(label);
+void FrameRecord::snapshot(const char* label, const std::vector<int>& tracks) {
+    frame_.document().take_snapshot(label, tracks);
 }
 
 void FrameRecord::undo() {

@@ -39,7 +39,7 @@ class FrameRecord : public QObject, public RecordHost {
     bool ask_save_recording() override;
     void show_message(RecordMsg msg) override;
     void redraw_after_take() override;
-    void snapshot(const char* label) override;
+    void snapshot(const char* label, const std::vector<int>& tracks) override;
 
     // Start-up: the user settings and the setup file read, a crash's backup offered.
     void at_start();

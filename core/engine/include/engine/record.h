@@ -50,8 +50,9 @@ class RecordHost {
     virtual void show_message(RecordMsg) {}
     // After a take: the track sheet, song editor, tempo map, time and note views redraw.
     virtual void redraw_after_take() {}
-    // A kept take is about to change the song: the undo snapshot "Record".
-    virtual void snapshot(const char* /*label*/) {}
+    // A kept take is about to change the song: the undo snapshot "Record" of the tracks it
+    // will write (the record track, or with Multi Track Record the tracks it spreads over).
+    virtual void snapshot(const char* /*label*/, const std::vector<int>& /*tracks*/) {}
 };
 
 // The chain of record blocks. At most max_blocks exist (memory); one slot is always kept for
