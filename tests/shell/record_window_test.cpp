@@ -79,6 +79,28 @@ TEST_F(RecordWindow, TheRecordKeyTakesWhatIsPlayedAndYesKeepsIt) {
     EXPECT_EQ(song().patinfo[0].events.size(), 1u);
 }
 
+TEST_F(RecordWindow, ATempoSetDuringATakeEntersTheConductorWhenTheTakeIsKept) {
+    ASSERT_TRUE(start());
+    song().songinfo.record_tempo = 1;
+    ASSERT_TRUE(song().tempo_map_owned);
+    presenter_.answers = {answer_yes};
+    ASSERT_TRUE(frame_->command(151));
+    ASSERT_TRUE(run_until([&] { return song().song_position >= 300; }));
+    const uint32_t at = song().song_position;
+    parts().tempo_changed(150); // as the tempo field gives it
+    EXPECT_EQ(song().songinfo.tempo, 150);
+    EXPECT_EQ(link_->INFOMIDI(MS_BPM), 150);
+    feed({0x90, 64, 100});
+    run_ms(50);
+    feed({0x90, 64, 0});
+    ASSERT_TRUE(frame_->command(152));
+    ASSERT_TRUE(run_until([&] { return !song().recording; }));
+    bool found = false;
+    for (const ConductorEvent& c : song().conductor.entries())
+        found |= c.kind == kTempo && c.time == at && c.value == 150;
+    EXPECT_TRUE(found);
+}
+
 TEST_F(RecordWindow, UndoNamesTheEditAndRedoSitsBesideIt) {
     ASSERT_TRUE(start());
     frame_->update_menu_state();
