@@ -352,21 +352,30 @@ TEST_F(Record, InputWhileTheStartWaitsForItsSetupIsNotPartOfTheTake) {
     engine_ = std::make_unique<Engine>(song_, *link_, take_view_, config);
     engine_->set_recorder(&rec_);
     open();
-    ASSERT_EQ(rec_.start(*engine_), RecordMsg::none);
-    ASSERT_TRUE(engine_->start_pending());
-    feed({0x90, 50, 90}); // played before the clock runs: it would be stamped at 0
-    const uint32_t begin = link_->now_ms();
-    while (!engine_->clock_running() && link_->now_ms() - begin < 5000) {
-        link_->idle();
+    // The input notice handled while the start waits, or only after the clock has started.
+    for (const bool drained_while_waiting : {true, false}) {
+        SCOPED_TRACE(drained_while_waiting);
+        relocate(song_, 0);
+        ASSERT_EQ(rec_.start(*engine_), RecordMsg::none);
+        ASSERT_TRUE(engine_->start_pending());
+        // Played before the clock runs: it would be stamped at 0.
+        for (const uint8_t b : {0x90, 50, 90}) link_->manager().STOREINBYTES(b, 0);
+        if (drained_while_waiting) pump();
+        const uint32_t begin = link_->now_ms();
+        while (!engine_->clock_running() && link_->now_ms() - begin < 5000) {
+            link_->idle();
+            if (drained_while_waiting) pump();
+            engine_->poll();
+        }
+        ASSERT_TRUE(engine_->clock_running());
+        run_to(100);
+        const uint32_t at = feed({0x90, 62, 90});
+        stop();
+        ASSERT_GE(track(0).size(), 2u);
+        EXPECT_EQ(text({track(0)[0]}), note(0x90, at, 62, 90));
+        engine_->rewind();
         pump();
-        engine_->poll();
     }
-    ASSERT_TRUE(engine_->clock_running());
-    run_to(100);
-    const uint32_t at = feed({0x90, 62, 90});
-    stop();
-    ASSERT_GE(track(0).size(), 2u);
-    EXPECT_EQ(text({track(0)[0]}), note(0x90, at, 62, 90));
 }
 
 TEST_F(Record, ATakeBeyondItsMemoryKeepsWhatFitsAndNeverWritesPastABlock) {
