@@ -9,12 +9,14 @@ namespace virella {
 
 RecordMsg Recorder::start(Engine& engine) {
     if (!engine.manager_open() || engine.clock_running() || song_.recording) return RecordMsg::none;
+    // No current track: nothing to record into.
+    if (song_.current_track < 0 || song_.current_track >= kTracks) return RecordMsg::none;
     const auto selected = std::count_if(song_.trkinfo.begin(), song_.trkinfo.end(),
                                         [](const TrkInfo& t) { return t.selected != 0; });
     RecordMsg failure = RecordMsg::none;
     if (selected > 1)
         failure = RecordMsg::one_track;
-    else if (song_.current_track < 0 || song_.current_track >= kTracks || !buffer_.begin())
+    else if (!buffer_.begin())
         failure = RecordMsg::out_of_memory;
     if (failure != RecordMsg::none) {
         host_.show_message(failure);
