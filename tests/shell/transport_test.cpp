@@ -140,17 +140,20 @@ TEST_F(TransportTest, AFirstMeterChangeMovesTheLaterMetersConductorEntries) {
     }
 }
 
+// During a take the tempo field sets the tempo (for the manager and the take's tempo
+// recording) but leaves the conductor's entry at tick 0 alone.
 TEST_F(TransportTest, TheTempoFieldLeavesARecordingAlone) {
     ASSERT_TRUE(start());
     hold_timers_still();
     const uint16_t tempo = frame_->document().song().songinfo.tempo;
     frame_->document().engine_song().recording = true;
     click(TransportField::tempo, Qt::LeftButton);
-    EXPECT_EQ(frame_->document().song().songinfo.tempo, tempo);
+    EXPECT_EQ(frame_->document().song().songinfo.tempo, tempo + 1);
     EXPECT_EQ(frame_->document().song().conductor.first_tempo(), tempo);
     frame_->document().engine_song().recording = false;
     click(TransportField::tempo, Qt::LeftButton);
-    EXPECT_EQ(frame_->document().song().songinfo.tempo, tempo + 1);
+    EXPECT_EQ(frame_->document().song().songinfo.tempo, tempo + 2);
+    EXPECT_EQ(frame_->document().song().conductor.first_tempo(), tempo + 2);
 }
 
 TEST_F(TransportTest, TransportKeysReachTheBarFromAFocusedView) {

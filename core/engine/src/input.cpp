@@ -1,6 +1,8 @@
 // The input drain: messages of the sequencer client's input ring (status, input port, 4-byte
-// time, data) become commands 1200..1203 for the active window while no recording runs.
+// time, data) go into the take while a recording runs, and otherwise become commands
+// 1200..1203 for the active window.
 #include "engine/engine.h"
+#include "engine/record.h"
 
 #include <layouts/midi_length.h>
 #include <layouts/ring.h>
@@ -19,6 +21,13 @@ int record_data_length(uint8_t status) {
 }
 
 } // namespace
+
+void Engine::skip_input() {
+    if (!open_ || !seq_in_) return;
+    const uint16_t write = ring::load_write(seq_in_);
+    if (ring::index_valid(write, ring::load_size(seq_in_))) ring::store_read(seq_in_, write);
+    if (recorder_) recorder_->input_message(0xF7, 0, 0, 0); // no exclusive data runs on
+}
 
 void Engine::drain_input() {
     if (!open_) return;
@@ -39,18 +48,29 @@ void Engine::drain_input() {
     while (read != write) {
         const uint8_t status = data[read];
         if (status < 0x80) { // data bytes of a system-exclusive message
-            take();
+            const uint8_t byte = take();
+            if (song_.recording && recorder_ && !start_pending_) recorder_->input_data_byte(byte);
             continue;
         }
         const int length = record_data_length(status);
         const int header = ring::record_header_size(true);
         if (available() < header + length) break; // not all there yet
-        for (int i = 0; i < header; ++i) take();  // status, input port, time stamp
+        uint8_t h[8] = {};
+        for (int i = 0; i < header; ++i) h[i] = take(); // status, input port, time stamp
         uint8_t d[2] = {0, 0};
         for (int i = 0; i < length; ++i) d[i] = take();
         // A recording takes the messages into its own buffer; otherwise they drive step entry
         // and learning in the active window.
-        if (song_.recording) continue;
+        if (song_.recording) {
+            // Until the clock has started the take has not begun: what is played while the
+            // pre-playback setup leaves would all be stamped at the start position.
+            if (start_pending_ || !recorder_) continue;
+            const uint8_t* t = h + RINGBUF_RECORD_TIME;
+            const uint32_t time =
+                uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
+            recorder_->input_message(status, time, d[0], d[1]);
+            continue;
+        }
         const uint8_t kind = status & 0xF0;
         const Event e{status, 0, d[0], d[1], 0};
         if (is_note_on(e))

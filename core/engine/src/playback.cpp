@@ -45,6 +45,7 @@ bool Engine::start_playback() {
 }
 
 bool Engine::start_clock() {
+    if (song_.recording) skip_input();
     if (!link_.STARTMIDICLOCK(0)) {
         view_.beep();
         return false;

@@ -35,7 +35,7 @@ void Engine::prepare(bool for_recording) {
 
 void Engine::locate() {
     const uint32_t position = song_.song_position;
-    prepare();
+    prepare(song_.recording);
     song_.song_position = position;
     for (int t = 0; t < kTracks; ++t) {
         TrkInfo& info = song_.trkinfo[size_t(t)];

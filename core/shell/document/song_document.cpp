@@ -15,7 +15,12 @@ void SongDocument::send(uint16_t command, Audience audience, int32_t lparam, int
 bool SongDocument::apply(const SongChange& change, const std::function<bool(Song&)>& edit) {
     if (change.restructures && clock_running()) return false;
     undo_snapshot(change, song_);
-    if (!edit(song_)) return false;
+    const bool undoable = !change.label.empty() && change.marks_changed;
+    if (undoable) history_.snapshot(song_, change.label);
+    if (!edit(song_)) {
+        if (undoable) history_.drop_last();
+        return false;
+    }
     if (change.marks_changed) {
         song_.changed = true;
         // Every edit makes the engine locate again before it next plays.
@@ -28,8 +33,10 @@ bool SongDocument::apply(const SongChange& change, const std::function<bool(Song
 bool SongDocument::replace(const std::string& name, const std::function<bool(Song&)>& edit) {
     if (clock_running()) return false;
     if (!edit(song_)) return false;
+    history_.discard();
     song_.changed = false;
     file_name_ = name;
+    song_stored();
     reposition();
     title_changed();
     settings_changed(touch_settings | touch_conductor);
@@ -38,8 +45,28 @@ bool SongDocument::replace(const std::string& name, const std::function<bool(Son
     return true;
 }
 
+bool SongDocument::undo() {
+    if (clock_running()) return false;
+    return restored(history_.undo(song_));
+}
+
+bool SongDocument::redo() {
+    if (clock_running()) return false;
+    return restored(history_.redo(song_));
+}
+
+bool SongDocument::restored(bool ok) {
+    if (!ok) return false;
+    reposition();
+    settings_changed(touch_conductor);
+    titles_changed(-1);
+    redraw_all(true);
+    return true;
+}
+
 void SongDocument::mark_saved(const std::string& name) {
     song_.changed = false;
+    song_stored();
     if (name != file_name_) {
         file_name_ = name;
         title_changed();

@@ -4,6 +4,7 @@
 // that the song changed. It knows no view: notifications go to a bus that the frame delivers.
 #pragma once
 #include "model/song.h"
+#include "undo_history.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,17 @@ class SongDocument {
     const std::string& file_name() const { return file_name_; }
     void set_file_name(const std::string& name) { file_name_ = name; }
 
+    // Undo and redo of the last commands with a label; refused while the clock runs. A
+    // restore marks the song changed and redraws every view.
+    bool undo();
+    bool redo();
+    // A snapshot for a command that changes the song outside apply() (a recording's take).
+    void take_snapshot(const std::string& label, const std::vector<int>& tracks) {
+        history_.snapshot(song_, tracks, label);
+    }
+    const UndoHistory& history() const { return history_; }
+    UndoHistory& history() { return history_; }
+
     // Notifications that follow the run rather than a change.
     void position_moved(int sender = -1);
     void redraw_all(bool full, int sender = -1);
@@ -93,6 +105,8 @@ class SongDocument {
                                                                            const Song&) {};
     std::function<void()> reposition = [] {};
     std::function<void()> title_changed = [] {};
+    // The song was written to its file or replaced as a whole.
+    std::function<void()> song_stored = [] {};
     std::function<void(unsigned touches)> settings_changed = [](unsigned) {};
     void set_bus(ViewBus* bus) { bus_ = bus; }
 
@@ -100,7 +114,10 @@ class SongDocument {
     void raise(const SongChange& change);
     void send(uint16_t command, Audience audience, int32_t lparam, int sender = -1);
 
+    bool restored(bool ok);
+
     Song song_;
+    UndoHistory history_;
     std::string file_name_;
     ViewBus* bus_ = nullptr;
 };

@@ -15,13 +15,15 @@ constexpr CommandInfo kCommands[] = {
     {102, popup_file, "&Save", "Ctrl+S", 108, R::always, C::none, B, N, N},
     {103, popup_file, "Save &As...", "", 103, R::always, C::none, B, N, N},
     {702, popup_file, "Co&mments...", "", 126, R::always, C::none, B, true, N},
-    {108, popup_file, "Save Set&up...", "", 106, R::always, C::none, N, true, N},
-    {109, popup_file, "&Read Setup...", "", 107, R::not_running, C::none, N, N, N},
+    {108, popup_file, "Save Set&up...", "", 106, R::always, C::none, B, true, N},
+    {109, popup_file, "&Read Setup...", "", 107, R::not_running, C::none, B, N, N},
     {114, popup_file, "&Print...", "", 104, R::print, C::none, N, true, N},
     {115, popup_file, "P&rinter Setup...", "", 105, R::always, C::none, N, N, N},
     {111, popup_file, "E&xit", "Alt+X", 109, R::not_running, C::none, B, true, N},
 
-    {200, popup_edit, "&Undo\tAlt+Bksp", "Alt+Backspace", 110, R::undo, C::none, N, N, N},
+    {200, popup_edit, "&Undo\tAlt+Bksp", "Alt+Backspace", 110, R::undo, C::none, B, N, N},
+    {206, popup_edit, "Red&o\tAlt+Shift+Bksp", "Alt+Shift+Backspace", 110, R::redo, C::none, B, N,
+     N},
     {201, popup_edit, "Cu&t", "Shift+Del", 111, R::not_running, C::none, N, true, N},
     {202, popup_edit, "&Copy", "Ctrl+Ins", 112, R::always, C::none, N, N, N},
     {203, popup_edit, "&Paste", "Shift+Ins", 113, R::paste, C::none, N, N, N},
@@ -79,7 +81,7 @@ constexpr CommandInfo kCommands[] = {
     {609, popup_options, "&Disable Playback", "", 159, R::not_running, C::disable_playback, B, N,
      N},
     {610, popup_options, "C&hannel Filter...", "", 151, R::always, C::none, B, N, N},
-    {611, popup_options, "&User Setup...", "", 160, R::always, C::none, N, true, N},
+    {611, popup_options, "&User Setup...", "", 160, R::always, C::none, B, true, N},
 
     {309, popup_window, "Zoom &In", "", 165, R::zoom, C::none, B, N, N},
     {310, popup_window, "Zoom &Out", "", 166, R::zoom, C::none, B, N, N},
@@ -107,7 +109,7 @@ constexpr CommandInfo kCommands[] = {
 
     // The transport keys: accelerators of the frame without a menu item.
     {150, popup_none, "Play", "F2", 0, R::always, C::none, B, N, N},
-    {151, popup_none, "Record", "F3", 0, R::always, C::none, N, N, N},
+    {151, popup_none, "Record", "F3", 0, R::always, C::none, B, N, N},
     {152, popup_none, "Stop", "F4", 0, R::always, C::none, B, N, N},
     {153, popup_none, "Rewind", "F5", 0, R::always, C::none, B, N, N},
     {154, popup_none, "Fast Forward", "F6", 0, R::always, C::none, B, N, N},

@@ -27,6 +27,7 @@ enum class Rule : uint8_t {
     not_running, // greyed while the clock runs
     tap_tempo,   // greyed while running or with no current track
     undo,        // greyed while running or with nothing to undo
+    redo,        // greyed while running or with nothing to redo
     paste,       // greyed while running or with an empty clipboard
     zoom,        // enabled while the view activated last is a note, graph or tempo view
     meter_map,   // greyed while running or while another program owns the tempo map

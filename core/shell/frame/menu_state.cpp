@@ -28,6 +28,8 @@ bool rule_allows(Rule rule, const MenuFacts& f) {
         return !f.running && f.current_track;
     case Rule::undo:
         return !f.running && f.can_undo;
+    case Rule::redo:
+        return !f.running && f.can_redo;
     case Rule::paste:
         return !f.running && f.clipboard;
     case Rule::zoom:
@@ -69,6 +71,8 @@ bool menu_checked(const CommandInfo& c, const MenuFacts& f) {
 std::string menu_text(const CommandInfo& c, const MenuFacts& f) {
     if (c.rule == Rule::undo && rule_allows(c.rule, f))
         return "&Undo " + f.undo_label + "\tAlt+Bksp";
+    if (c.rule == Rule::redo && rule_allows(c.rule, f))
+        return "Red&o " + f.redo_label + "\tAlt+Shift+Bksp";
     return std::string(c.text);
 }
 

@@ -11,7 +11,9 @@ struct MenuFacts {
     bool running = false;      // the manager's clock runs
     bool current_track = true; // a track is current
     bool can_undo = false;
-    std::string undo_label;       // shown in the Undo item's text
+    std::string undo_label; // shown in the Undo item's text
+    bool can_redo = false;
+    std::string redo_label;       // shown in the Redo item's text
     bool clipboard = false;       // the clipboard holds events
     uint16_t last_view_kind = 0;  // kind word of the view activated last (0: a permanent one)
     bool last_view_tempo = false; // the view activated last is the tempo map

@@ -5,6 +5,7 @@
 #include "frame/command_table.h"
 #include "frame/shell_messages.h"
 #include "frame_parts.h"
+#include "frame_record.h"
 #include "help_window.h"
 #include "transport/transport_bar.h"
 #include "view_window.h"
@@ -36,6 +37,7 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
                                        window_engine_config());
     transport_host_ = std::make_unique<FrameTransportHost>(*this);
     options_ = std::make_unique<FrameOptions>(*this, deps_.link);
+    record_ = std::make_unique<FrameRecord>(*this);
     document_.set_bus(this);
     document_.clock_running = [this] { return engine_->clock_running(); };
     document_.reposition = [this] { engine_->set_position(document_.song().song_position); };
@@ -94,6 +96,7 @@ bool Frame::start(const QString& song_file) {
     engine_->set_ready(true);
     if (!song_file.isEmpty()) open_song(song_file);
     engine_->begin_song(true);
+    record_->at_start();
     document_.redraw_all(true);
     frame_timer_.start(100);
     if (!opened) return false;
@@ -262,6 +265,7 @@ void Frame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    record_->at_exit();
     frame_timer_.stop();
     engine_->close_manager();
     help_->close();

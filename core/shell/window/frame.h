@@ -32,6 +32,7 @@ class HelpWindow;
 class FrameEngineView;
 class FrameTransportHost;
 class FrameOptions;
+class FrameRecord;
 class TransportBar;
 class FrameFiles;
 class FrameConductor;
@@ -83,6 +84,7 @@ class Frame : public QMainWindow, private ViewBus {
     const ViewTable& view_table() const { return table_; }
     HelpWindow* help() const { return help_; }
     TransportBar* transport() const { return transport_; }
+    FrameRecord& record_parts() { return *record_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
@@ -133,6 +135,7 @@ class Frame : public QMainWindow, private ViewBus {
     friend class FrameConductor;
     // Open, Save, Save As, Comments, dropped files and the Conductor menu.
     void install_file_commands();
+    friend class FrameRecord;
     void deliver(const ViewNotice& notice) override;
     void build_menu();
     void build_transport();
@@ -157,6 +160,7 @@ class Frame : public QMainWindow, private ViewBus {
     std::unique_ptr<FrameOptions> options_;
     FrameFiles* files_ = nullptr;         // a child of the frame
     FrameConductor* conductor_ = nullptr; // a child of the frame
+    std::unique_ptr<FrameRecord> record_;
     QMdiArea* mdi_ = nullptr;
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};

@@ -3,6 +3,7 @@
 
 #include "frame/command_table.h"
 #include "frame_parts.h"
+#include "frame_record.h"
 #include "help_window.h"
 #include "transport/transport_bar.h"
 #include "view_window.h"
@@ -108,6 +109,7 @@ MenuFacts Frame::menu_facts() {
     f.overdub = s.songinfo.overdub != 0;
     f.multi_track = multi_track_;
     f.tempo_dialog = tempo_dialog_open();
+    record_->fill_facts(f);
     return f;
 }
 
@@ -117,7 +119,8 @@ void Frame::update_menu_state() {
         QAction* a = actions_[c.id];
         a->setEnabled(menu_enabled(c, f));
         if (c.check != Check::none) a->setChecked(menu_checked(c, f));
-        if (c.rule == Rule::undo) a->setText(QString::fromStdString(menu_text(c, f)));
+        if (c.rule == Rule::undo || c.rule == Rule::redo)
+            a->setText(QString::fromStdString(menu_text(c, f)));
     }
 }
 
@@ -204,6 +207,7 @@ void Frame::run_dispatch_table() {
         engine_->set_position(document_.song().song_position);
     };
     h[612] = [this] { multi_track_ = !multi_track_; };
+    record_->install(h);
     h[900] = [this] { help_->show_anchor("virella.html", "index"); };
     h[901] = [this] { help_->show_anchor("virella.html", "keys"); };
     h[902] = [this] { help_->show_anchor("virella.html", "using"); };

@@ -1,4 +1,5 @@
 #include "frame_parts.h"
+#include "frame_record.h"
 
 #include "dialogs/dialogs.h"
 #include "document/meter_change.h"
@@ -72,6 +73,10 @@ void FrameEngineView::write_song(const std::function<void()>& change) {
         change();
         return true;
     });
+}
+
+void FrameEngineView::finish_recording() {
+    frame_.record_->finish_take();
 }
 
 void FrameEngineView::poll_soon() {
@@ -153,7 +158,7 @@ void FrameTransportHost::start_playback() {
 }
 
 void FrameTransportHost::start_recording() {
-    frame_.beep(); // recording arrives with its own Part
+    frame_.record_->start_take();
 }
 
 void FrameTransportHost::stop_clock() {
@@ -197,8 +202,8 @@ uint32_t FrameTransportHost::set_msec_position(uint32_t ms) {
 }
 
 void FrameTransportHost::set_tempo(uint16_t tempo) {
-    // A recording writes its own tempo track: the bar's tempo field leaves it alone.
-    if (recording()) return;
+    // During a take the tempo goes to the manager and into the take's tempo recording.
+    if (recording()) return frame_.record_->tempo_changed(tempo);
     const TempoRange r = tempo_range();
     if (tempo < r.minimum || tempo > r.maximum) return;
     SongChange c;

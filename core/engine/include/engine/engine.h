@@ -19,6 +19,8 @@
 
 namespace virella {
 
+class Recorder;
+
 // Track settings read by the engine.
 enum PlayStatus : uint8_t { play_status_play = 1, play_status_mute = 2 };
 enum TrackMode : uint8_t { mode_linear = 0, mode_loop = 1, mode_link = 2, mode_setup = 3 };
@@ -103,6 +105,8 @@ class Engine : private TempoMapSink {
     void set_bank_methods(const BankMethodList* methods) { methods_ = methods; }
     // The track a recording being prepared writes to (0-based), -1 for none.
     void set_record_track(int track) { record_track_ = track; }
+    // Where the input drain puts what it reads while a take runs; null drops it.
+    void set_recorder(Recorder* recorder) { recorder_ = recorder; }
 
     // Tempo map hand-over and release (SETMIDITEMPOMAP).
     void hand_over_tempo_map();
@@ -162,6 +166,9 @@ class Engine : private TempoMapSink {
     void toggle_echo();
     // Drains the sequencer client's input ring (notice 0x1110).
     void drain_input();
+    // Drops what the input ring holds, by its reader's index: a take starts with what is
+    // played from the clock's start on.
+    void skip_input();
 
     // State for the program's displays and for tests.
     const RunState& run() const { return run_; }
@@ -210,6 +217,7 @@ class Engine : private TempoMapSink {
     bool ready_ = false;
     bool playback_disabled_ = false;
     int record_track_ = -1;
+    Recorder* recorder_ = nullptr;
     int16_t seq_client_ = 0, imm_client_ = 0;
     RINGBUF *seq_in_ = nullptr, *seq_out_ = nullptr, *imm_in_ = nullptr, *imm_out_ = nullptr;
     TempoBuffer* tempo_ = nullptr;

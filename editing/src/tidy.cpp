@@ -1,0 +1,84 @@
+#include "editing/track_ops.h"
+
+#include <algorithm>
+#include <array>
+
+namespace virella::editing {
+
+namespace {
+
+bool is_note(const Event& e) {
+    const uint8_t kind = e.status & 0xF0;
+    return kind == 0x80 || kind == 0x90;
+}
+
+bool same_key(const Event& a, const Event& b) {
+    return (a.status & 0x0F) == (b.status & 0x0F) && a.data1 == b.data1;
+}
+
+// Open notes per channel and key while the pass walks the track.
+class OpenNotes {
+  public:
+    void step(const Event& e) {
+        if (!is_note(e)) return;
+        int8_t& n = open_[size_t(e.status & 0x0F) * 128 + (e.data1 & 0x7F)];
+        if (is_note_on(e))
+            n = int8_t(std::min(n + 1, 127));
+        else if (n > 0)
+            --n;
+    }
+    bool sounding(const Event& e) const {
+        return open_[size_t(e.status & 0x0F) * 128 + (e.data1 & 0x7F)] > 0;
+    }
+
+  private:
+    std::array<int8_t, 16 * 128> open_{};
+};
+
+} // namespace
+
+void tidy_events(std::vector<Event>& ev) {
+    if (ev.size() < 2) return;
+    // Sort every event but the end marker; a stray end marker inside goes to the end.
+    auto last = ev.end() - 1;
+    std::stable_sort(ev.begin(), last, [](const Event& a, const Event& b) {
+        if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
+        return a.time < b.time;
+    });
+    // A note that ends where the same key starts again: the note-off must come first, or the
+    // new note would be cut off at once and the old one would sound on. Only notes are
+    // concerned; a note-on followed by its own note-off (nothing sounding before) stays.
+    OpenNotes open;
+    for (size_t i = 0; i + 1 < ev.size() && ev[i].status != DATA_END; ++i) {
+        Event& a = ev[i];
+        Event& b = ev[i + 1];
+        if (is_note_on(a) && is_note_off(b) && a.time == b.time && same_key(a, b) &&
+            open.sounding(a)) {
+            std::swap(a, b);
+            open.step(ev[i]);
+            open.step(ev[i + 1]);
+            ++i;
+            continue;
+        }
+        open.step(a);
+    }
+}
+
+void tidy_track(Song& song, int track) {
+    std::vector<Event>& ev = song.patinfo[size_t(track)].events;
+    if (ev.empty() || ev.back().status != DATA_END) {
+        const uint32_t end = ev.empty() ? 0 : ev.back().time;
+        ev.push_back(Event{DATA_END, end, 0, 0, 0});
+    }
+    // End markers before the last one are spurious: keep the last only.
+    const auto stray = [](const Event& e) { return e.status == DATA_END; };
+    ev.erase(std::remove_if(ev.begin(), ev.end() - 1, stray), ev.end() - 1);
+    tidy_events(ev);
+    if (ev.size() > 1) {
+        const uint32_t last = ev[ev.size() - 2].time;
+        if (ev.back().time < last) ev.back().time = last;
+    }
+    normalise_track_end(song, track);
+}
+
+} // namespace virella::editing
