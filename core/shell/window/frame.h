@@ -31,6 +31,7 @@ class HelpWindow;
 class FrameEngineView;
 class FrameTransportHost;
 class FrameOptions;
+class FrameTracks;
 class TransportBar;
 
 // Asks for a file name: empty when cancelled.
@@ -78,6 +79,7 @@ class Frame : public QMainWindow, private ViewBus {
     const ViewTable& view_table() const { return table_; }
     HelpWindow* help() const { return help_; }
     TransportBar* transport() const { return transport_; }
+    FrameTracks& tracks() { return *tracks_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
@@ -121,6 +123,7 @@ class Frame : public QMainWindow, private ViewBus {
     friend class FrameEngineView;
     friend class FrameTransportHost;
     friend class FrameOptions;
+    friend class FrameTracks;
     void deliver(const ViewNotice& notice) override;
     void build_menu();
     void build_transport();
@@ -136,6 +139,8 @@ class Frame : public QMainWindow, private ViewBus {
     void on_manager_gone(const QString& text);
     void new_song();
     void run_dispatch_table();
+    void add_track_handlers();
+    ViewWindow* make_track_sheet();
 
     FrameDeps deps_;
     SongDocument document_;
@@ -143,6 +148,7 @@ class Frame : public QMainWindow, private ViewBus {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<FrameTransportHost> transport_host_;
     std::unique_ptr<FrameOptions> options_;
+    std::unique_ptr<FrameTracks> tracks_;
     QMdiArea* mdi_ = nullptr;
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};
