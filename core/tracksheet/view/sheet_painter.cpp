@@ -17,7 +17,18 @@ int next_edge(const SheetGeometry& g, size_t i) {
 
 } // namespace
 
-void paint_sheet(QPainter& p, const SheetLayout& l, const SheetColours& c, int width, int height) {
+const QStaticText& SheetTextCache::get(const std::string& text) {
+    auto it = texts_.find(text);
+    if (it != texts_.end()) return it->second;
+    if (texts_.size() > 4096) texts_.clear(); // names and counts come and go: stay bounded
+    QStaticText st(QString::fromLatin1(text.c_str()));
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    return texts_.emplace(text, std::move(st)).first->second;
+}
+
+void paint_sheet(QPainter& p, const SheetLayout& l, const SheetColours& c, int width, int height,
+                 SheetTextCache& cache) {
     const SheetGeometry& g = l.geometry;
     const int h = g.h, x0 = -l.scroll_x;
     p.fillRect(0, 0, width, height, c.window);
@@ -40,10 +51,17 @@ void paint_sheet(QPainter& p, const SheetLayout& l, const SheetColours& c, int w
             if (right < 0 || left > width) continue;
             const bool inverted = row.selected && col == l.current_column;
             const QRect cell(left, y, right - left - 1, h);
-            p.fillRect(cell, inverted ? c.text : c.window);
+            if (inverted) p.fillRect(cell, c.text); // the rest lies on the window colour
             p.setPen(inverted ? c.window : c.text);
-            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::fromLatin1(row.cells[size_t(col)].c_str()));
+            const QStaticText& text = cache.get(row.cells[size_t(col)]);
+            if (text.size().width() <= cell.width()) {
+                p.drawStaticText(cell.topLeft(), text);
+            } else {
+                p.save();
+                p.setClipRect(cell);
+                p.drawStaticText(cell.topLeft(), text);
+                p.restore();
+            }
         }
     }
     // The grid: one pixel left of each column edge, and between the rows.

@@ -128,7 +128,7 @@ void TrackSheetView::paintEvent(QPaintEvent*) {
     p.setClipRect(0, 0, client_width(), client_height());
     colours_.text = palette().color(QPalette::WindowText);
     colours_.window = palette().color(QPalette::Base);
-    paint_sheet(p, layout_, colours_, client_width(), client_height());
+    paint_sheet(p, layout_, colours_, client_width(), client_height(), texts_);
 }
 
 int TrackSheetView::current() const {

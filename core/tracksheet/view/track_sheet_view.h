@@ -72,6 +72,7 @@ class TrackSheetView : public ViewWindow {
     SheetHost& host_;
     SheetLayout layout_;
     SheetColours colours_;
+    SheetTextCache texts_;
     QScrollBar* vbar_ = nullptr;
     QScrollBar* hbar_ = nullptr;
     QMenu* popup_ = nullptr;
