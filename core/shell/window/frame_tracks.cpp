@@ -134,8 +134,36 @@ bool FrameTracks::transport_key(QKeyEvent& event) {
     return frame_.transport() && frame_.transport()->handle_key(event);
 }
 
-void FrameTracks::instrument_dialog(QWidget*) {
-    beep(); // the Instruments dialog is not part of this window yet
+void FrameTracks::instrument_dialog(QWidget* owner) {
+    InstrumentDialog dialog(*this, owner);
+    dialog.exec();
+}
+
+void FrameTracks::audition(const TrkInfo& t) {
+    Engine& e = frame_.engine();
+    const BankBytes b = bank_select_records(methods_, t.bank_method, t.channel, t.bank, t.port);
+    if (!b.refusal.empty())
+        presenter().show(&frame_, QString::fromStdString(b.refusal), kMessageTitle,
+                         MessageButtons::ok, MessageIcon::exclamation);
+    else if (!b.records.empty())
+        e.send_bank_select(t.port, t.channel, t.bank, t.bank_method);
+    if (t.channel && t.patch) {
+        const uint8_t program[2] = {uint8_t(0xC0 | (t.channel - 1)), uint8_t(t.patch - 1)};
+        e.send_immediate(program, t.port);
+    }
+}
+
+QStringList FrameTracks::database_files() {
+    QStringList names;
+    for (const std::string& dir : {places_.config_dir, places_.data_dir})
+        for (const QString& n : QDir(QString::fromStdString(dir)).entryList({"*.db"}, QDir::Files))
+            if (!names.contains(n)) names << n;
+    return names;
+}
+
+void FrameTracks::file_error(const std::string& text) {
+    presenter().show(&frame_, QString::fromStdString(text), "File Error", MessageButtons::ok,
+                     MessageIcon::exclamation);
 }
 
 void FrameTracks::beep() {

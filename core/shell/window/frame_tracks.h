@@ -2,6 +2,7 @@
 // the engine and the manager, the bank-select methods and instrument database read at
 // start-up, the note names of the song's key, and the Key Signature command.
 #pragma once
+#include "instrument_dialog.h"
 #include "instruments/bank_methods.h"
 #include "instruments/instrument_db.h"
 #include "notes/note_names.h"
@@ -15,7 +16,7 @@ namespace virella {
 class Frame;
 class TrackSheetView;
 
-class FrameTracks : public SheetHost {
+class FrameTracks : public SheetHost, public InstrumentHost {
   public:
     explicit FrameTracks(Frame& frame);
     ~FrameTracks() override;
@@ -28,7 +29,6 @@ class FrameTracks : public SheetHost {
     TrackSheetView* sheet() const { return sheet_; }
     TrackCommands& commands() { return commands_; }
     const BankMethods& methods() const { return methods_; }
-    InstrumentDb& database() { return database_; }
     const NoteNames& note_names() const { return names_; }
     // Tests answer the dialogs themselves.
     void set_dialogs(TrackDialogs* dialogs) { override_ = dialogs; }
@@ -49,6 +49,16 @@ class FrameTracks : public SheetHost {
     bool transport_key(QKeyEvent& event) override;
     void instrument_dialog(QWidget* owner) override;
     void beep() override;
+
+    InstrumentDb& database() override { return database_; }
+    std::vector<std::string> method_names() override { return methods_.names(); }
+    int default_method() override { return 0; }
+    void audition(const TrkInfo& as_track) override;
+    QStringList database_files() override;
+    std::string read_path(const std::string& name) override { return places_.read_path(name); }
+    std::string write_path(const std::string& name) override { return places_.write_path(name); }
+    void file_error(const std::string& text) override;
+    void tracks_changed() override { route_input(); }
 
   private:
     Frame& frame_;
