@@ -1,5 +1,6 @@
 // The sheet's keys and cells: status and solo, keypad steps with what they send at once on the
 // track's output, the cursor and selection, and the redraw on 2001.
+#include "help_window.h"
 #include "sheet_fixture.h"
 
 #include <QMdiSubWindow>
@@ -189,6 +190,18 @@ TEST_F(SheetTest, TheRightButtonMenuOpensTheOtherViewsForTheCurrentTrack) {
     run_ms(5);
     ASSERT_EQ(frame_->view_table().used(), before + 1);
     EXPECT_EQ(frame_->views().back()->objectName(), "EvList");
+}
+
+} // namespace
+} // namespace virella::test
+
+namespace virella::test {
+namespace {
+
+TEST_F(SheetTest, F1OnTheSheetOpensItsOwnHelpTopic) {
+    open_window();
+    key(Qt::Key_F1);
+    EXPECT_EQ(frame_->help()->current().fragment(), "ctx500");
 }
 
 } // namespace
