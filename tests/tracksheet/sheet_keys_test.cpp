@@ -3,6 +3,7 @@
 #include "help_window.h"
 #include "sheet_fixture.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
@@ -152,6 +153,14 @@ TEST_F(SheetTest, ClicksSelectCtrlAddsAndShiftTakesTheRange) {
     open_window();
     const SheetGeometry& g = sheet().layout().geometry;
     auto row_point = [&](int row) { return QPoint(g.left[col_status] + 3, g.row_top(row) + 2); };
+    // While another view is active the first click only activates the sheet.
+    auto* sub = qobject_cast<QMdiSubWindow*>(sheet().parentWidget());
+    frame_->mdi()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow*>(frame_->permanent_view(1)->parentWidget()));
+    QTest::mouseClick(&sheet(), Qt::LeftButton, {}, row_point(3));
+    run_ms(5);
+    EXPECT_EQ(frame_->mdi()->activeSubWindow(), sub);
+    EXPECT_EQ(song().current_track, 0) << "the activating click selects nothing";
     QTest::mouseClick(&sheet(), Qt::LeftButton, {}, row_point(1));
     QTest::mouseClick(&sheet(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
                       row_point(4));

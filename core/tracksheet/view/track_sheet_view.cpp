@@ -3,6 +3,8 @@
 #include "dialogs/message_presenter.h"
 
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,7 +117,23 @@ void TrackSheetView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+// The MDI window activates the sheet before the click that did it reaches the sheet: the
+// activation is remembered until the event loop turns.
+void TrackSheetView::watch_activation() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || sub == watched_) return;
+    watched_ = sub;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) {
+                    just_activated_ = true;
+                    QTimer::singleShot(0, this, [this] { just_activated_ = false; });
+                }
+            });
+}
+
 void TrackSheetView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) watch_activation();
     if (event->type() == QEvent::FontChange) {
         measure();
         relayout();
@@ -517,6 +535,11 @@ void TrackSheetView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) return;
+    // The first click on a sheet that was not the active window only activates it.
+    if (just_activated_) {
+        just_activated_ = false;
+        return;
+    }
     const QPoint pos = event->position().toPoint();
     const SheetGeometry& g = layout_.geometry;
     const int row = g.row_at(pos.y());

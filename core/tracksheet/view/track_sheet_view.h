@@ -12,6 +12,7 @@
 
 class QScrollBar;
 class QMenu;
+class QMdiSubWindow;
 
 namespace virella {
 
@@ -65,6 +66,7 @@ class TrackSheetView : public ViewWindow {
     void ensure_column_visible();
     void select_range(Song& s, int from, int to, bool clear_outside);
     void autoscroll();
+    void watch_activation();
     void edit_names();
     void edit_value_column(int column);
     void send_for(const std::vector<int>& tracks, StepSend what);
@@ -81,6 +83,8 @@ class TrackSheetView : public ViewWindow {
     int scroll_direction_ = 0; // 1 up, 2 down
     bool dragging_ = false;
     bool ctrl_drag_ = false;
+    bool just_activated_ = false;
+    QWidget* watched_ = nullptr;
 };
 
 } // namespace virella
