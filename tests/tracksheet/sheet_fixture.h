@@ -25,13 +25,18 @@ class ScriptedTrackDialogs : public TrackDialogs {
     std::optional<int> status(QWidget*, int) override { return next(statuses); }
     std::optional<int> mode(QWidget*, int) override { return next(modes); }
     std::optional<std::string> name(QWidget*, const std::string&) override { return next(names); }
+    std::optional<int> port(QWidget*, const std::vector<std::string>& outputs, int) override {
+        port_entries = outputs;
+        return next(ports);
+    }
     std::optional<ValueChoice> value(QWidget*, int, const ValueChoice&, int) override {
         return next(values);
     }
     QString open_name(QWidget*, const QString&, const QString&) override { return pop(files); }
     QString save_name(QWidget*, const QString&, const QString&) override { return pop(files); }
 
-    std::deque<std::optional<int>> tracks, statuses, modes;
+    std::deque<std::optional<int>> tracks, statuses, modes, ports;
+    std::vector<std::string> port_entries;
     std::deque<std::optional<StripChoice>> strips;
     std::deque<std::optional<LinksList>> link_lists;
     std::deque<std::optional<std::string>> names;

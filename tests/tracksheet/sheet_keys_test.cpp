@@ -215,3 +215,25 @@ TEST_F(SheetTest, F1OnTheSheetOpensItsOwnHelpTopic) {
 
 } // namespace
 } // namespace virella::test
+
+namespace virella::test {
+namespace {
+
+TEST_F(SheetTest, ThePortDialogListsEachOutputByDeviceAndNumber) {
+    open_window();
+    sheet().set_current_column(col_port);
+    dialogs_.ports = {std::nullopt};
+    key(Qt::Key_Return);
+    ASSERT_FALSE(dialogs_.port_entries.empty());
+    for (const std::string& e : dialogs_.port_entries)
+        EXPECT_NE(e.find(" Output "), std::string::npos) << e;
+    // The number is the port's own inside its driver, as the manager gives it: 0 for the first.
+    EXPECT_EQ(dialogs_.port_entries.front().substr(dialogs_.port_entries.front().size() - 9),
+              " Output 0");
+    EXPECT_GT(dialogs_.port_entries.front().size(), 9u) << "the device's name comes first";
+    EXPECT_EQ(song().trkinfo[0].port, 0) << "Cancel changes nothing";
+    EXPECT_FALSE(song().changed);
+}
+
+} // namespace
+} // namespace virella::test

@@ -69,6 +69,19 @@ int FrameTracks::output_ports() {
     return std::max(1, int(frame_.deps_.link.INFOMIDI(MS_OUTPORTCOUNT)));
 }
 
+std::vector<std::string> FrameTracks::output_names() {
+    std::vector<std::string> out;
+    if (!frame_.engine().manager_open()) return out;
+    ManagerLink& link = frame_.deps_.link;
+    const int ports = int(link.INFOMIDI(MS_OUTPORTCOUNT));
+    for (int p = 0; p < ports && p < MIDIPLX_MAX_PORTS; ++p) {
+        char name[16] = {};
+        const int16_t number = link.GETMIDIPORTNAME(name, int16_t(p), 0);
+        out.push_back(std::string(name) + " Output " + std::to_string(number));
+    }
+    return out;
+}
+
 void FrameTracks::send(int track, StepSend what) {
     Engine& e = frame_.engine();
     const TrkInfo& t = document().song().trkinfo[size_t(track)];

@@ -40,6 +40,7 @@ class FrameTracks : public SheetHost, public InstrumentHost {
     TrackDialogs& dialogs() override;
     bool playing() override;
     int output_ports() override;
+    std::vector<std::string> output_names() override;
     void send(int track, StepSend what) override;
     void route_input() override;
     void follow(int track) override;

@@ -101,6 +101,22 @@ std::optional<int> QtTrackDialogs::select_track(QWidget* owner, const Song& song
     return list->currentRow();
 }
 
+std::optional<int> QtTrackDialogs::port(QWidget* owner, const std::vector<std::string>& outputs,
+                                        int initial) {
+    QDialog d(owner);
+    d.setObjectName("TRKPORT");
+    d.setWindowTitle("Track Port");
+    auto* column = new QVBoxLayout(&d);
+    auto* list = new QListWidget(&d);
+    list->setObjectName("list 101");
+    for (const std::string& o : outputs) list->addItem(QString::fromLatin1(o.c_str()));
+    list->setCurrentRow(outputs.empty() ? -1 : std::clamp(initial, 0, int(outputs.size()) - 1));
+    column->addWidget(list);
+    ok_cancel(d, column);
+    if (d.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+    return list->currentRow();
+}
+
 std::optional<StripChoice> QtTrackDialogs::strip(QWidget* owner, const StripChoice& last) {
     QDialog d(owner);
     d.setObjectName("STRIP");

@@ -20,6 +20,8 @@ class QtTrackDialogs : public TrackDialogs {
     std::optional<int> status(QWidget* owner, int initial) override;
     std::optional<int> mode(QWidget* owner, int initial) override;
     std::optional<std::string> name(QWidget* owner, const std::string& initial) override;
+    std::optional<int> port(QWidget* owner, const std::vector<std::string>& outputs,
+                            int initial) override;
     std::optional<ValueChoice> value(QWidget* owner, int column, const ValueChoice& initial,
                                      int output_ports) override;
     QString open_name(QWidget* owner, const QString& title, const QString& filter) override {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 class QWidget;
@@ -43,7 +44,10 @@ class TrackDialogs {
     virtual std::optional<int> mode(QWidget* owner, int initial) = 0;
     // TRKNAME for one track.
     virtual std::optional<std::string> name(QWidget* owner, const std::string& initial) = 0;
-    // The dialog of a numeric column (Port, Chan, Pitch, Bank, Patch, Vol, Pan).
+    // TRKPORT: the index of one of the output entries ("%s Output %d"), nothing on Cancel.
+    virtual std::optional<int> port(QWidget* owner, const std::vector<std::string>& outputs,
+                                    int initial) = 0;
+    // The dialog of a numeric column (Chan, Pitch, Bank, Patch, Vol, Pan).
     virtual std::optional<ValueChoice> value(QWidget* owner, int column, const ValueChoice& initial,
                                              int output_ports) = 0;
     virtual QString open_name(QWidget* owner, const QString& title, const QString& filter) = 0;
@@ -58,6 +62,8 @@ class SheetHost {
     virtual TrackDialogs& dialogs() = 0;
     virtual bool playing() = 0;
     virtual int output_ports() = 0;
+    // One entry per manager output port: its device's name and its number on that device.
+    virtual std::vector<std::string> output_names() = 0;
     // The message a change of the track's value calls for, sent at once on its output.
     virtual void send(int track, StepSend what) = 0;
     // The manager's inputs follow the current track and the selection.

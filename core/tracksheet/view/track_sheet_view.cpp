@@ -433,7 +433,13 @@ void TrackSheetView::edit_value_column(int column) {
     default:
         return;
     }
-    const auto choice = host_.dialogs().value(this, column, initial, host_.output_ports());
+    std::optional<ValueChoice> choice;
+    if (column == col_port) {
+        if (const auto p = host_.dialogs().port(this, host_.output_names(), initial.value))
+            choice = ValueChoice{*p, true};
+    } else {
+        choice = host_.dialogs().value(this, column, initial, host_.output_ports());
+    }
     if (!choice) return;
     const int v = choice->value;
     const bool on = choice->enabled;
