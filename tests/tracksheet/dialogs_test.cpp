@@ -50,6 +50,9 @@ TEST_F(SheetTest, KeySignatureSetsTheSongsKeyAndTheNoteNames) {
     EXPECT_EQ(song().songinfo.key, 8);
     EXPECT_EQ(frame_->tracks().note_names().name(61), "Db3");
     EXPECT_TRUE(song().changed);
+    // A song that arrives with another key brings its own spellings.
+    set_up([](Song& s) { s.songinfo.key = 7; });
+    EXPECT_EQ(frame_->tracks().note_names().name(60), "B#3");
 }
 
 } // namespace

@@ -194,6 +194,12 @@ void FrameTracks::set_key(int key) {
     names_.set_key(key);
 }
 
+const NoteNames& FrameTracks::note_names() {
+    const int key = document().song().songinfo.key;
+    if (key != names_.key()) names_.set_key(key);
+    return names_;
+}
+
 void FrameTracks::key_signature() {
     const auto key = run_key_signature_dialog(&frame_, document().song().songinfo.key);
     if (key) set_key(*key);

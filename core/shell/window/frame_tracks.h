@@ -29,7 +29,8 @@ class FrameTracks : public SheetHost, public InstrumentHost {
     TrackSheetView* sheet() const { return sheet_; }
     TrackCommands& commands() { return commands_; }
     const BankMethods& methods() const { return methods_; }
-    const NoteNames& note_names() const { return names_; }
+    // The names in the song's key: rebuilt when a loaded song brought another key.
+    const NoteNames& note_names();
     // Tests answer the dialogs themselves.
     void set_dialogs(TrackDialogs* dialogs) { override_ = dialogs; }
     void key_signature();
