@@ -4,13 +4,18 @@
 # With --dialog NAME it opens one of the frame's dialogs over it instead ("SongOpen" the song
 # open dialog, "TEMPO" the tempo dialog, "METERMAP" the meter map) and writes the whole screen
 # with the dialog on it (default build/screenshots/NAME.png).
-# Usage: scripts/screenshot.sh [--dialog NAME] [SONG] [OUT.png]
+# Usage: scripts/screenshot.sh [--dialog NAME | --sheet64] [SONG] [OUT.png]
+#   --sheet64: a 64-track song written by csvmidi, with the Track Sheet maximised.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dialog=""
+sheet64=0
 if [ "${1:-}" = "--dialog" ]; then
   dialog="${2:?--dialog needs a dialog name: SongOpen, TEMPO or METERMAP}"
   shift 2
+elif [ "${1:-}" = "--sheet64" ]; then
+  sheet64=1
+  shift
 fi
 song="${1:-$root/data/songs/demo.mid}"
 out="${2:-$root/build/screenshots/${dialog:-virella}.png}"
@@ -38,6 +43,29 @@ for rect in [(0, 66, 636, 976), (636, 66, 1276, 520), (636, 520, 1276, 976)]:
 records += [0]  # no optional views
 open(sys.argv[1], "wb").write(struct.pack("<%dh" % len(records), *records))
 PY
+if [ "$sheet64" = 1 ]; then
+  song="$home/sheet64.mid"
+  {
+    echo "0, 0, Header, 1, 64, 480"
+    for t in $(seq 1 64); do
+      ch=$(( (t - 1) % 16 ))
+      echo "$t, 0, Start_track"
+      echo "$t, 0, Title_t, \"Track $t of the sheet\""
+      echo "$t, 0, Program_c, $ch, $(( (t * 7) % 128 ))"
+      echo "$t, 0, Control_c, $ch, 7, $(( 40 + t ))"
+      echo "$t, 0, Control_c, $ch, 10, $(( (t * 2) % 128 ))"
+      for n in $(seq 0 $(( t % 8 ))); do
+        echo "$t, $(( n * 480 )), Note_on_c, $ch, $(( 48 + t % 24 )), 90"
+        echo "$t, $(( n * 480 + 400 )), Note_off_c, $ch, $(( 48 + t % 24 )), 0"
+      done
+      echo "$t, 3840, End_track"
+    done
+    echo "0, 0, End_of_file"
+  } | csvmidi > "$song"
+  # The frame maximised and the Track Sheet maximised inside it.
+  python3 -c 'import struct,sys; open(sys.argv[1],"wb").write(struct.pack("<6h",2,2,1,1,0,0))' \
+    "$home/virella.lay"
+fi
 export VIRELLA_DRIVER_DIR="${VIRELLA_DRIVER_DIR:-$(dirname "$bin")/../lib}"
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$bin" "$song"
 echo "$out"

@@ -6,6 +6,7 @@
 #include "frame/shell_messages.h"
 #include "frame_parts.h"
 #include "frame_record.h"
+#include "frame_tracks.h"
 #include "help_window.h"
 #include "transport/transport_bar.h"
 #include "view_window.h"
@@ -143,7 +144,9 @@ void Frame::midi_to_active_window(uint16_t command, uint32_t lparam) {
 void Frame::create_permanent_views() {
     for (size_t i = 0; i < kPermanentViews.size(); ++i) {
         const PermanentView& p = kPermanentViews[i];
-        auto* view = new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
+        ViewWindow* view =
+            i == 0 ? make_track_sheet()
+                   : new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
         QMdiSubWindow* sub = mdi_->addSubWindow(view);
         sub->setWindowIcon(view_icon());
         sub->setWindowTitle(QString::fromUtf8(p.title.data(), p.title.size()));

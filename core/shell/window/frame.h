@@ -33,6 +33,7 @@ class FrameEngineView;
 class FrameTransportHost;
 class FrameOptions;
 class FrameRecord;
+class FrameTracks;
 class TransportBar;
 class FrameFiles;
 class FrameConductor;
@@ -85,6 +86,7 @@ class Frame : public QMainWindow, private ViewBus {
     HelpWindow* help() const { return help_; }
     TransportBar* transport() const { return transport_; }
     FrameRecord& record_parts() { return *record_; }
+    FrameTracks& tracks() { return *tracks_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
@@ -136,6 +138,7 @@ class Frame : public QMainWindow, private ViewBus {
     // Open, Save, Save As, Comments, dropped files and the Conductor menu.
     void install_file_commands();
     friend class FrameRecord;
+    friend class FrameTracks;
     void deliver(const ViewNotice& notice) override;
     void build_menu();
     void build_transport();
@@ -151,6 +154,8 @@ class Frame : public QMainWindow, private ViewBus {
     void on_manager_gone(const QString& text);
     void new_song();
     void run_dispatch_table();
+    void add_track_handlers();
+    ViewWindow* make_track_sheet();
 
     FrameDeps deps_;
     SongDocument document_;
@@ -161,6 +166,7 @@ class Frame : public QMainWindow, private ViewBus {
     FrameFiles* files_ = nullptr;         // a child of the frame
     FrameConductor* conductor_ = nullptr; // a child of the frame
     std::unique_ptr<FrameRecord> record_;
+    std::unique_ptr<FrameTracks> tracks_;
     QMdiArea* mdi_ = nullptr;
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};

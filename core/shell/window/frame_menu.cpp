@@ -229,6 +229,7 @@ void Frame::run_dispatch_table() {
     };
     for (int type = 1; type <= 8; ++type)
         h[view_kind_by_type(type)->command] = [this, type] { create_view(type); };
+    add_track_handlers();
 }
 
 } // namespace virella
