@@ -67,6 +67,11 @@ void ManagerState::quarter_frame(uint8_t d) {
     if (mtc.pieces == waiting) {
         if (piece != mtc.next_piece) return mtc_lose(false, PXM_STATUS, PXST_MTCLOST);
         if (mtc.position >= mtc.offset_qf && open_timed_clients() > 0) {
+            // The cue stood ahead of the time code; the song starts where the time code is,
+            // and the start notice and pointer tell that place, not the cue.
+            const uint32_t at_ms =
+                clamp_u32(double(mtc.position - mtc.offset_qf) * double(mtc.ms_per_qf));
+            if (at_ms != song_ms) set_ms_position(at_ms);
             if (external_start(false)) {
                 mtc.position -= mtc.offset_qf;
                 running = true;
