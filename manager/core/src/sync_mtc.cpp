@@ -149,8 +149,9 @@ void ManagerState::mtc_piece(uint8_t d) {
 }
 
 // The tick routine's check: time code that stops for the drop-out time while locked or
-// waiting ends the lock, and the clock stops.
+// waiting ends the lock, and the clock stops. The JACK transport is looked at first.
 void ManagerState::sync_tick() {
+    transport_tick(*this);
     if (sync_mode != 2 || !(mtc.locked || mtc.pieces == waiting) || !mtc.dropout_check) return;
     if (clock < mtc.deadline) return;
     mtc_lose(mtc.locked, PXM_SYNCSTATUS, PXSYNC_LOST);
