@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,9 @@ void BM_JackInputLatency(benchmark::State& state) {
     const std::string server = "virella-bench-input-" + std::to_string(::getpid());
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    // Inherited by jackd: a client gone first costs it a failed write, not its life (and its
+    // slot in JACK's registry of servers).
+    std::signal(SIGPIPE, SIG_IGN);
     virella::test::ChildProcess jackd, waiter;
     jackd.start({"jackd", "-S", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
                 (home / "jackd.log").string());

@@ -51,8 +51,10 @@ def main():
             print("done", flush=True)
         elif words[0] == "flood":
             print("done", flood(ports, float(words[1]), int(words[2])), flush=True)
+    # Each port's JACK client closes here, before the interpreter ends.
     for out in ports:
         out.close_port()
+        out.delete()
 
 
 if __name__ == "__main__":
