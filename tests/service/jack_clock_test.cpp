@@ -55,11 +55,10 @@ class JackClock : public JackInputService {
         return p.number("info " + std::to_string(selector));
     }
     void TearDown() override {
-        // The peers are clients of the server the fixture stops: they end first.
-        EXPECT_TRUE(env_.wait_service_gone(10000));
+        // The server goes before the peers: they see it shut down and end by themselves.
+        JackInputService::TearDown();
         dump_.stop();
         peer_.stop();
-        JackInputService::TearDown();
     }
     ChildProcess peer_, dump_;
 };
