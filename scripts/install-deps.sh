@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-tools-dev libqt6opengl6-dev
   libasound2-dev libjack-jackd2-dev jackd2 librtmidi-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
-  python3 python3-mido midicsv libsmf-dev abcmidi
+  python3 python3-mido python3-rtmidi midicsv libsmf-dev abcmidi jack-midi-clock
   desktop-file-utils lintian mscompress libglib2.0-bin
   fonts-dseg fonts-noto-core fonts-liberation2 xvfb xauth
 )

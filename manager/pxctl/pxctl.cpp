@@ -1,6 +1,7 @@
 // pxctl: the manager from the command line. Lists ports, reads and sets settings, sends a
-// message, and watches the notices the manager posts.
+// message, watches the notices the manager posts and the input that arrives.
 #include "midiplx/midiplx.h"
+#include "watch_input.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,11 +57,13 @@ int selector_number(const char* text) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: pxctl ports\n"
-                         "       pxctl info SELECTOR        (a number or a name such as BPM)\n"
-                         "       pxctl set SELECTOR VALUE\n"
-                         "       pxctl send PORT BYTE...    (bytes in hex, e.g. 90 3c 64)\n"
-                         "       pxctl watch [SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: pxctl ports\n"
+                 "       pxctl info SELECTOR        (a number or a name such as BPM)\n"
+                 "       pxctl set SELECTOR VALUE\n"
+                 "       pxctl send PORT BYTE...    (bytes in hex, e.g. 90 3c 64)\n"
+                 "       pxctl watch [SECONDS]\n"
+                 "       pxctl watch-input [SECONDS]  (until interrupted without SECONDS)\n");
     return 2;
 }
 
@@ -114,6 +117,7 @@ int watch(double seconds) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
+    if (command == "watch-input") return pxctl::watch_input(argc >= 3 ? std::atof(argv[2]) : 0);
     int16_t handle = open_client(1);
     if (!handle) return 1;
     int code = 0;

@@ -9,6 +9,8 @@
 // instead of being gathered at the start of the next cycle.
 #include "mm_devices.h"
 
+#include "jack_client.h"
+
 #include <cerrno>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -402,6 +404,15 @@ void add_jack_devices(OutputList& outputs, InputList& inputs) {
     add_ports(j.client, JackPortIsOutput, readable);
     for (const std::string& name : writable) outputs.push_back(std::make_shared<JackOutput>(name));
     for (const std::string& name : readable) inputs.push_back(std::make_shared<JackInput>(name));
+}
+
+} // namespace mmsystem
+
+namespace mmsystem {
+
+jack_client_t* shared_jack_client() {
+    Jack& j = jack();
+    return j.alive.load(std::memory_order_acquire) ? j.client : nullptr;
 }
 
 } // namespace mmsystem

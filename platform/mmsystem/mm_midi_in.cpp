@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <deque>
+#include <utility>
 
 struct MidiInHandle : mmsystem::InputSink {
     std::shared_ptr<mmsystem::InputDevice> device;
@@ -25,14 +26,17 @@ struct MidiInHandle : mmsystem::InputSink {
     void notify(uint32_t msg, uintptr_t param1, uintptr_t param2 = 0) {
         if (callback) callback(this, msg, instance, param1, param2);
     }
-    void hand_back(MIDIHDR* header, uint32_t time) {
+    void hand_back(MIDIHDR* header, uint32_t time, uint32_t msg = MIM_LONGDATA) {
         header->flags = (header->flags & ~uint32_t(MHDR_INQUEUE)) | MHDR_DONE;
-        notify(MIM_LONGDATA, reinterpret_cast<uintptr_t>(header), time);
+        notify(msg, reinterpret_cast<uintptr_t>(header), time);
     }
 
+    // A status byte other than real time ends an exclusive being recorded: its buffer goes back
+    // cut short, before the message, so that the bytes reach the client in the order they came.
     void short_message(const uint8_t* bytes, size_t count) override {
         uint32_t packed = 0;
         for (size_t i = 0; i < count && i < 3; ++i) packed |= uint32_t(bytes[i]) << (8 * i);
+        if (count > 0 && bytes[0] < 0xF8) end_exclusive();
         uint32_t time;
         {
             std::lock_guard lock(mutex);
@@ -45,6 +49,9 @@ struct MidiInHandle : mmsystem::InputSink {
 
     void long_message(const uint8_t* bytes, size_t count) override {
         for (size_t i = 0; i < count; ++i) {
+            // A new exclusive ends one that never saw its 0xF7; its buffer goes back first, so
+            // that the client can queue it again for what follows.
+            if (bytes[i] == 0xF0) end_exclusive();
             MIDIHDR* full = nullptr;
             uint32_t time = 0;
             {
@@ -65,6 +72,19 @@ struct MidiInHandle : mmsystem::InputSink {
             }
             if (full) hand_back(full, time);
         }
+    }
+
+    // Hands back the buffer of an exclusive being recorded, cut short.
+    void end_exclusive() {
+        MIDIHDR* cut = nullptr;
+        uint32_t time = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (!filling || filling->bytes_recorded == 0) return;
+            cut = std::exchange(filling, nullptr);
+            time = platform::ms_counter() - start_ms;
+        }
+        hand_back(cut, time, MIM_LONGERROR);
     }
 };
 

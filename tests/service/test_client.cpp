@@ -31,17 +31,21 @@ std::vector<uint8_t> hex_bytes(std::istringstream& in) {
     return bytes;
 }
 
-// Waits for a notice with this message number (also one already answered by window_proc).
-std::string expect(int msg, int timeout_ms) {
+// Waits for a notice with this message number, and this wParam unless it is -1 (also one
+// already answered by window_proc).
+std::string expect(int msg, int timeout_ms, int wparam = -1) {
+    auto wanted = [&](const MIDINOTICE& n) {
+        return n.msg == msg && (wparam < 0 || n.wparam == wparam);
+    };
     for (auto it = seen.begin(); it != seen.end(); ++it)
-        if (it->msg == msg) {
+        if (wanted(*it)) {
             auto n = *it;
             seen.erase(it);
             return std::to_string(n.wparam) + " " + std::to_string(n.lparam);
         }
     MIDINOTICE n;
     while (GETMIDINOTICE(&n, timeout_ms) == 1)
-        if (n.msg == msg) return std::to_string(n.wparam) + " " + std::to_string(n.lparam);
+        if (wanted(n)) return std::to_string(n.wparam) + " " + std::to_string(n.lparam);
     return "timeout";
 }
 
@@ -77,6 +81,26 @@ std::string stress(std::istringstream& in) {
             }
         }
     }
+}
+
+// read HANDLE MAX: takes up to MAX records from the input ring; answers them in hex, records
+// parted by ",", or "none".
+std::string read_input(std::istringstream& in) {
+    int h = 0, max = 0;
+    in >> h >> max;
+    std::string out;
+    uint8_t buffer[256];
+    for (int i = 0; i < max; ++i) {
+        const int16_t n = GETMIDIMESSAGEIN(int16_t(h), buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (!out.empty()) out += ",";
+        for (int k = 0; k < n; ++k) {
+            char b[4];
+            std::snprintf(b, sizeof b, k ? " %02x" : "%02x", buffer[k]);
+            out += b;
+        }
+    }
+    return out.empty() ? "none" : out;
 }
 
 std::string run(const std::string& line) {
@@ -200,6 +224,28 @@ std::string run(const std::string& line) {
         return r < 0 ? "closed" : "timeout";
     }
     if (cmd == "pid") return std::to_string(getpid());
+    if (cmd == "setup") { // setup WINDOW: registers as the setup window
+        int window;
+        in >> window;
+        SETSETUPMIDI(uint16_t(window));
+        return "ok";
+    }
+    if (cmd == "inbuf") { // inbuf HANDLE: bytes waiting in the input ring
+        int h;
+        in >> h;
+        return std::to_string(INBUFFERSTATUS(int16_t(h)));
+    }
+    if (cmd == "read") return read_input(in);
+    if (cmd == "position") { // position MS: SETMIDIMSECPOSITION
+        uint32_t ms = 0;
+        in >> ms;
+        return std::to_string(SETMIDIMSECPOSITION(ms));
+    }
+    if (cmd == "expectw") { // expectw MSG WPARAM TIMEOUT: a notice with this message and wParam
+        int msg, wparam, timeout;
+        in >> std::hex >> msg >> std::dec >> wparam >> timeout;
+        return expect(msg, timeout, wparam);
+    }
     return "?";
 }
 

@@ -210,6 +210,7 @@ int16_t ManagerState::read_timer_settings() {
     const int period = platform::get_profile_int("MIDIPlx.Timer", "Timing", 6, file);
     const int fast = platform::get_profile_int("MIDIPlx.Settings", "FASTTICKS", 2, file);
     ff_multiplier = fast >= 2 && fast <= 10 ? uint32_t(fast) : 2u;
+    configure_transport(*this, file);
     return int16_t(period >= 1 && period <= 20 ? period : 6);
 }
 

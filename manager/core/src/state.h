@@ -6,6 +6,7 @@
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
+#include "sync_transport.h"
 #include "tempo_segment.h"
 
 #include <array>
@@ -267,6 +268,7 @@ class ManagerState {
     std::array<InPortSettings, MIDIPLX_MAX_PORTS> in_settings{};
     std::array<InPortState, MIDIPLX_MAX_PORTS> in_states{};
     TimeCode mtc;
+    TransportLink transport;
 
     std::vector<uint8_t> thru_block; // the thru ring: header + 4096 + 1 bytes
     RingView thru;

@@ -67,6 +67,11 @@ void ManagerState::quarter_frame(uint8_t d) {
     if (mtc.pieces == waiting) {
         if (piece != mtc.next_piece) return mtc_lose(false, PXM_STATUS, PXST_MTCLOST);
         if (mtc.position >= mtc.offset_qf && open_timed_clients() > 0) {
+            // The cue stood ahead of the time code; the song starts where the time code is,
+            // and the start notice and pointer tell that place, not the cue.
+            const uint32_t at_ms =
+                clamp_u32(double(mtc.position - mtc.offset_qf) * double(mtc.ms_per_qf));
+            if (at_ms != song_ms) set_ms_position(at_ms);
             if (external_start(false)) {
                 mtc.position -= mtc.offset_qf;
                 running = true;
@@ -144,8 +149,9 @@ void ManagerState::mtc_piece(uint8_t d) {
 }
 
 // The tick routine's check: time code that stops for the drop-out time while locked or
-// waiting ends the lock, and the clock stops.
+// waiting ends the lock, and the clock stops. The JACK transport is looked at first.
 void ManagerState::sync_tick() {
+    transport_tick(*this);
     if (sync_mode != 2 || !(mtc.locked || mtc.pieces == waiting) || !mtc.dropout_check) return;
     if (clock < mtc.deadline) return;
     mtc_lose(mtc.locked, PXM_SYNCSTATUS, PXSYNC_LOST);

@@ -3,6 +3,7 @@
 #include "testing/wait.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,10 @@ std::vector<MidiBytes> dumped_messages(const std::string& log) {
 bool JackServer::start(const std::string& server, const std::string& dir, std::string& error) {
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    // jackd inherits the ignored SIGPIPE: a client gone before the server then costs it a
+    // failed write, not its life. Killed by the signal, it would keep its slot in JACK's
+    // registry of servers (8 at most) for good.
+    signal(SIGPIPE, SIG_IGN);
     if (!jackd_.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
                       dir + "/jackd.log")) {
         error = "jackd does not start";
