@@ -6,7 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace virella::test {
@@ -39,25 +42,60 @@ std::vector<MidiBytes> dumped_messages(const std::string& log) {
     return events;
 }
 
+namespace {
+
+constexpr int kPoolSize = 6; // leaves two of JACK's eight registry slots to servers not ours
+
+std::string lock_dir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+} // namespace
+
 bool JackServer::start(const std::string& server, const std::string& dir, std::string& error) {
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    for (int k = 0; k < kPoolSize && lock_fd_ < 0; ++k) {
+        const std::string name = "virella-test-" + std::to_string(k);
+        const std::string path =
+            lock_dir() + "/virella-jack-" + std::to_string(::getuid()) + "-" + name + ".lock";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        lock_fd_ = fd;
+        name_ = name;
+    }
+    if (lock_fd_ < 0) {
+        error = "every JACK server name of the tests is in use";
+        return false;
+    }
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     // jackd inherits the ignored SIGPIPE: a client gone before the server then costs it a
-    // failed write, not its life. Killed by the signal, it would keep its slot in JACK's
-    // registry of servers (8 at most) for good.
+    // failed write, not its life.
     signal(SIGPIPE, SIG_IGN);
-    if (!jackd_.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+    if (!jackd_.start({"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
                       dir + "/jackd.log")) {
-        error = "jackd does not start";
+        error = "jackd does not start (" + server + ")";
+        stop();
         return false;
     }
     ChildProcess waiter;
     if (!waiter.start({"jack_wait", "-w", "-t", "10"}, dir + "/wait.log") ||
         waiter.wait(std::chrono::seconds(15)) != 0) {
-        error = "the JACK server did not start";
+        error = "the JACK server did not start (" + server + " as " + name_ + ")";
+        stop();
         return false;
     }
     return true;
+}
+
+void JackServer::stop() {
+    jackd_.stop();
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
 }
 
 bool JackPeer::start(const std::string& server, const std::string& dir, std::string& error) {
