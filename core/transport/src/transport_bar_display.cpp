@@ -84,7 +84,7 @@ void TransportBar::update_smpte() {
 }
 
 void TransportBar::update_sync() {
-    const QString text = sync_word(host_.sync_mode());
+    const QString text = host_.connected() ? sync_word(host_.sync_mode()) : QString();
     if (text == shown_.sync) return;
     shown_.sync = text;
     update(sync_rect());
