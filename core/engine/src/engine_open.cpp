@@ -169,6 +169,7 @@ void Engine::free_blocks() {
 }
 
 void Engine::close_manager() {
+    running_known_ = false;
     if (open_ && clock_running()) link_.STOPMIDICLOCK();
     if (preview_sounding_) view_.kill_preview_timer();
     preview_sounding_ = false;
@@ -187,6 +188,7 @@ void Engine::close_manager() {
 }
 
 bool Engine::clock_running() {
+    if (open_ && running_known_) return true;
     return open_ && link_.INFOMIDI(MS_RUNNING) != 0;
 }
 

@@ -104,10 +104,9 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
 
     connect(&deps_.feed, &NoticeFeed::notice, this, &Frame::on_notice);
     connect(&deps_.feed, &NoticeFeed::manager_gone, this, &Frame::on_manager_gone);
-    connect(&frame_timer_, &QTimer::timeout, this, [this] {
-        engine_->frame_timer();
-        transport_->refresh();
-    });
+    // The relocation counter alone: the transport redraws from the notices and the changes
+    // that move what it shows, never by asking the manager on a clock.
+    connect(&frame_timer_, &QTimer::timeout, this, [this] { engine_->frame_timer(); });
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, [this] { engine_->poll(); });
 }

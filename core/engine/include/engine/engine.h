@@ -250,6 +250,7 @@ class Engine : private TempoMapSink {
 
     bool suppress_position_ = false;
     bool in_time_handler_ = false;
+    bool running_known_ = false; // within a position notice's updates: the clock runs
     bool immediate_stalled_ = false;
     std::deque<Queued> queued_;
     size_t queued_bytes_ = 0;
