@@ -10,8 +10,9 @@
 #include "testing/private_home.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,13 +76,22 @@ class Quiet : public virella::MessagePresenter {
     }
 };
 
-// Percent of one core this process used over `ms` of wall time while the event loop ran.
+// Percent of one core this process used over `ms` of wall time while the event loop ran. The
+// loop sleeps in the event dispatcher, as the program's own does; keep_going is asked twice a
+// second (it may cost a call to the manager) and ends the measure early when false.
 double cpu_percent_over(
     int ms, const std::function<bool()>& keep_going = [] { return true; }) {
     const int64_t cpu0 = monotonic_ns(CLOCK_PROCESS_CPUTIME_ID), wall0 = monotonic_ns();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && keep_going()) QTest::qWait(50);
+    QEventLoop loop;
+    QTimer end, check;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!keep_going()) loop.quit();
+    });
+    end.start(ms);
+    check.start(500);
+    loop.exec();
     const int64_t cpu = monotonic_ns(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
                   wall = monotonic_ns() - wall0;
     return 100.0 * double(cpu) / double(wall);

@@ -83,7 +83,9 @@ void Engine::play() {
 void Engine::stop() {
     if (!open_) return;
     start_pending_ = false; // a start still waiting for its setup does not happen
-    if (clock_running() || song_.recording) link_.STOPMIDICLOCK();
+    const bool stopping = clock_running() || song_.recording;
+    running_known_ = false;
+    if (stopping) link_.STOPMIDICLOCK();
 }
 
 void Engine::rewind() {

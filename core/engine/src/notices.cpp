@@ -66,6 +66,8 @@ void Engine::on_position(uint32_t ticks) {
         if (si.stop_enable && ticks >= si.stop_time) {
             stop();
         } else {
+            // The views this notice updates ask whether the clock runs: it was just asked.
+            running_known_ = true;
             song_.song_position = ticks;
             view_.update(ViewUpdate::transport);
             fill();
@@ -76,6 +78,7 @@ void Engine::on_position(uint32_t ticks) {
             }
         }
         in_time_handler_ = false;
+        running_known_ = false;
     }
     link_.CLOCKACKMIDI(seq_client_);
 }

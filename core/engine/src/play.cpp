@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -194,14 +195,28 @@ class PrivateManager {
 
 int play_song(const PlayOptions& options, ManagerLink& link, std::ostream& err) {
     StopSignals signals;
+    {
+        // A file that cannot be read is reported before the manager is started for it.
+        Song probe;
+        if (!read_song_for_play(probe, options.file, err)) return play_bad_file;
+    }
     Song song;
-    if (!read_song_for_play(song, options.file, err)) return play_bad_file;
-
     PlayerView view(song, link, options, err);
     Engine engine(song, link, view);
     if (engine.open_manager() != EngineMsg::none) {
         if (const char* why = MIDIMANAGERERROR(); *why) err << "virella: " << why << '\n';
         return play_no_manager;
+    }
+    // As the window starts: the song settings the manager holds are what the file's song
+    // starts from (a file without a tempo plays at the manager's).
+    start_song_from(song, engine.manager_defaults());
+    {
+        std::ostringstream again; // its notices were shown by the first reading
+        if (!read_song_for_play(song, options.file, again)) {
+            err << again.str();
+            engine.close_manager();
+            return play_bad_file;
+        }
     }
     if (link.INFOMIDI(MS_OUTPORTCOUNT) <= 0) {
         err << "virella: no output port can take the song: the MIDI interface manager has "

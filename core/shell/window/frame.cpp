@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include "dialogs/table_dialog.h"
+#include "engine/background_open.h"
 #include "engine/qt_link.h"
 #include "frame/command_table.h"
 #include "frame/shell_messages.h"
@@ -23,6 +24,39 @@
 namespace virella {
 
 namespace {
+// Runs `then` from the event loop once a widget of the window has painted for the first time,
+// or after limit_ms when none does (a window never shown).
+class AfterFirstPaint : public QObject {
+  public:
+    AfterFirstPaint(QWidget& window, std::function<void()> then, int limit_ms)
+        : QObject(&window), window_(window), then_(std::move(then)) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(limit_ms, this, [this] { fire(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_)
+            fire();
+        return false;
+    }
+
+  private:
+    void fire() {
+        if (fired_) return;
+        fired_ = true;
+        qApp->removeEventFilter(this);
+        // After the paint under way has been drawn, and after what else it queued.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+    }
+    void customEvent(QEvent*) override {
+        then_();
+        deleteLater();
+    }
+    QWidget& window_;
+    std::function<void()> then_;
+    bool fired_ = false;
+};
+
 EngineConfig window_engine_config() {
     EngineConfig c;
     c.waits = false; // the event loop must keep turning: waits become poll() states
@@ -74,15 +108,15 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
 
     connect(&deps_.feed, &NoticeFeed::notice, this, &Frame::on_notice);
     connect(&deps_.feed, &NoticeFeed::manager_gone, this, &Frame::on_manager_gone);
-    connect(&frame_timer_, &QTimer::timeout, this, [this] {
-        engine_->frame_timer();
-        transport_->refresh();
-    });
+    // The relocation counter alone: the transport redraws from the notices and the changes
+    // that move what it shows, never by asking the manager on a clock.
+    connect(&frame_timer_, &QTimer::timeout, this, [this] { engine_->frame_timer(); });
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, [this] { engine_->poll(); });
 }
 
 Frame::~Frame() {
+    opener_.reset(); // an opening still under way ends before the engine goes
     frame_timer_.stop();
     engine_->close_manager();
 }
@@ -91,15 +125,40 @@ bool Frame::start(const QString& song_file) {
     // The manager's progress box turns the event loop inside open_manager: a close then would
     // free the engine's rings under the call still opening them.
     starting_ = true;
-    const bool opened = engine_->open_manager() == EngineMsg::none;
+    create_permanent_views();
+    return finish_start(engine_->open_manager() == EngineMsg::none, song_file);
+}
+
+void Frame::begin_start(const QString& song_file) {
+    starting_ = true;
+    opener_ = std::make_unique<BackgroundOpen>(*engine_, deps_.link);
+    connect(opener_.get(), &BackgroundOpen::finished, this, [this, song_file](EngineMsg msg) {
+        emit started(finish_start(msg == EngineMsg::none, song_file));
+    });
+    // The frame shown is painted first; then the manager starts opening behind the event loop,
+    // and the views come while it does.
+    new AfterFirstPaint(
+        *this,
+        [this] {
+            opener_->start();
+            create_permanent_views();
+        },
+        200);
+}
+
+bool Frame::finish_start(bool opened, const QString& song_file) {
     starting_ = false;
     create_permanent_views();
+    // The first song starts from the settings the manager holds.
+    if (opened) start_song_from(document_.engine_song(), engine_->manager_defaults());
     engine_->set_ready(true);
     if (!song_file.isEmpty()) open_song(song_file);
     engine_->begin_song(true);
     record_->at_start();
     document_.redraw_all(true);
     frame_timer_.start(100);
+    transport_->refresh();
+    if (close_asked_) QTimer::singleShot(0, this, &QWidget::close);
     if (!opened) return false;
     permanent_[0]->parentWidget()->showNormal();
     if (!read_layout_file(deps_.layout_path, true)) {
@@ -142,6 +201,7 @@ void Frame::midi_to_active_window(uint16_t command, uint32_t lparam) {
 }
 
 void Frame::create_permanent_views() {
+    if (permanent_[0]) return;
     for (size_t i = 0; i < kPermanentViews.size(); ++i) {
         const PermanentView& p = kPermanentViews[i];
         ViewWindow* view =
@@ -264,7 +324,12 @@ void Frame::on_manager_gone(const QString& text) {
 }
 
 void Frame::closeEvent(QCloseEvent* event) {
-    if (starting_ || (!closing_ && !ask_save_changes(0))) {
+    if (starting_) {
+        close_asked_ = true;
+        event->ignore();
+        return;
+    }
+    if (!closing_ && !ask_save_changes(0)) {
         event->ignore();
         return;
     }

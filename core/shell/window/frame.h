@@ -37,6 +37,7 @@ class FrameTracks;
 class TransportBar;
 class FrameFiles;
 class FrameConductor;
+class BackgroundOpen;
 
 // Asks for a file name: empty when cancelled.
 class FileChooser {
@@ -64,10 +65,14 @@ class Frame : public QMainWindow, private ViewBus {
     explicit Frame(const FrameDeps& deps);
     ~Frame() override;
 
-    // Start-up after the frame exists: the manager, the transport, the permanent views, the
-    // song named on the command line, the run prepared, the timers and the layout. False when
-    // the manager failed to open (the program then ends at its first turn of the loop).
+    // Start-up after the frame exists: the permanent views, the manager, the song settings it
+    // holds, the song named on the command line, the run prepared, the timers and the layout.
+    // False when the manager failed to open (the program then ends at its first turn of the
+    // loop). The manager is opened on this thread; its progress box turns the event loop.
     bool start(const QString& song_file);
+    // The same with the manager opened off the event loop, so that the frame paints and
+    // answers at once while the manager service and its driver start; started() follows.
+    void begin_start(const QString& song_file);
 
     // A command by identifier, as the menu and the accelerators give it. False when the frame
     // does not know it or its item is greyed.
@@ -121,6 +126,9 @@ class Frame : public QMainWindow, private ViewBus {
   signals:
     // The transport bar redrew its tempo: a tempo dialog refreshes from it.
     void tempo_shown(uint16_t tempo);
+    // Start-up has run to its end; false when the manager could not be opened (its message
+    // has been shown).
+    void started(bool opened);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +152,7 @@ class Frame : public QMainWindow, private ViewBus {
     void build_transport();
     void transport_focus_back();
     void create_permanent_views();
+    bool finish_start(bool opened, const QString& song_file);
     ViewWindow* create_view(int type);
     void place_children();
     void close_all();
@@ -167,6 +176,7 @@ class Frame : public QMainWindow, private ViewBus {
     FrameConductor* conductor_ = nullptr; // a child of the frame
     std::unique_ptr<FrameRecord> record_;
     std::unique_ptr<FrameTracks> tracks_;
+    std::unique_ptr<BackgroundOpen> opener_;
     QMdiArea* mdi_ = nullptr;
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};
@@ -186,6 +196,7 @@ class Frame : public QMainWindow, private ViewBus {
     int busy_ = 0;
     bool closing_ = false;
     bool starting_ = false;
+    bool close_asked_ = false; // a close while starting, done once start-up has ended
 };
 
 } // namespace virella

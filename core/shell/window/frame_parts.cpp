@@ -112,6 +112,10 @@ SyncMode FrameTransportHost::sync_mode() const {
     return m == 1 ? SyncMode::midi : m == 2 ? SyncMode::time_code : SyncMode::internal;
 }
 
+bool FrameTransportHost::connected() const {
+    return frame_.engine().manager_open();
+}
+
 uint32_t FrameTransportHost::time_code_frames(bool) const {
     return frame_.engine().manager_open() ? uint32_t(link().INFOMIDI(MS_MSECTIME)) * 30 / 1000 : 0;
 }

@@ -44,6 +44,7 @@ class FrameTransportHost : public TransportHost {
     bool recording() const override;
     bool playback_disabled() const override;
     SyncMode sync_mode() const override;
+    bool connected() const override;
     uint32_t time_code_frames(bool absolute) const override;
     Meter meter() const override;
     uint16_t tempo() const override;

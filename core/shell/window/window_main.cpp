@@ -15,8 +15,10 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace virella {
@@ -70,7 +72,7 @@ class FirstFrameReport : public QObject {
     }
     void close_when_started() {
         if (frame_.starting()) {
-            QTimer::singleShot(10, &frame_, [this] { close_when_started(); });
+            connect(&frame_, &Frame::started, this, [this] { close_when_started(); });
             return;
         }
         frame_.document().mark_saved(frame_.document().file_name());
@@ -81,6 +83,32 @@ class FirstFrameReport : public QObject {
     QString file_;
     bool done_ = false;
 };
+
+// On a platform nobody sees (offscreen, minimal) a message box could never be answered: its
+// text goes to standard error and the box takes the answer that changes nothing.
+class UnattendedPresenter : public MessagePresenter {
+  public:
+    int show(QWidget*, const QString& text, const QString& title, MessageButtons buttons,
+             MessageIcon) override {
+        std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData());
+        switch (buttons) {
+        case MessageButtons::ok:
+            return answer_ok;
+        case MessageButtons::yes_no:
+            return answer_no;
+        case MessageButtons::ok_cancel:
+        case MessageButtons::yes_no_cancel:
+            break;
+        }
+        return answer_cancel;
+    }
+};
+
+bool unattended_platform() {
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
 
 QString message(int n) {
     return QString::fromStdString(shell_message_text(n));
@@ -103,10 +131,20 @@ const char* config_directory() {
 
 int load_fonts(const DisplayType& display, MessagePresenter& presenter) {
     int loaded = 0;
+    // Several names of a set map to one file: each file is read once (reading the music font
+    // is a good part of the start-up), and every name is answered with its file's result.
+    std::map<QString, bool> added;
     for (const QString& name : font_set_files(display.font_set)) {
         const FontMapping* font = find_font(name.toStdString());
         const QString path = font ? font_path(*font) : name;
-        if (font && QFontDatabase::addApplicationFont(path) >= 0) {
+        bool ok = false;
+        if (font) {
+            auto it = added.find(path);
+            if (it == added.end())
+                it = added.emplace(path, QFontDatabase::addApplicationFont(path) >= 0).first;
+            ok = it->second;
+        }
+        if (ok) {
             ++loaded;
             continue;
         }
@@ -119,7 +157,11 @@ int load_fonts(const DisplayType& display, MessagePresenter& presenter) {
 int run_window(int argc, char** argv, const char* song_file) {
     QApplication app(argc, argv);
     app.setApplicationName("Virella");
-    QtMessagePresenter presenter;
+    const bool unattended = unattended_platform();
+    QtMessagePresenter on_screen;
+    UnattendedPresenter on_stderr;
+    MessagePresenter& presenter =
+        unattended ? static_cast<MessagePresenter&>(on_stderr) : on_screen;
     // Windows' standard or enhanced mode has no meaning here: that check always passes.
     const QRect screen = app.primaryScreen() ? app.primaryScreen()->geometry() : QRect();
     const DisplayType display =
@@ -131,7 +173,8 @@ int run_window(int argc, char** argv, const char* song_file) {
     }
     load_fonts(display, presenter);
     app.setFont(QFont(QString::fromUtf8(kTextFamily.data()), 9));
-    midiplx::qt::install_presenter();
+    // Unattended, the manager's start-up questions take their defaults on standard error.
+    if (!unattended) midiplx::qt::install_presenter();
 
     QtManagerLink link;
     DialogChooser chooser;
@@ -147,22 +190,28 @@ int run_window(int argc, char** argv, const char* song_file) {
         new FirstFrameReport(frame, QString::fromLocal8Bit(report));
     frame.resize(std::min(screen.width(), 1280), std::min(screen.height(), 1024) - 40);
     frame.show();
-    if (!frame.start(QString::fromLocal8Bit(song_file ? song_file : ""))) {
-        // The manager could not be opened: its message was shown; the windows end at once.
-        QTimer::singleShot(0, &app, &QApplication::quit);
-        app.exec();
-        return 3;
-    }
-    // For the screenshot script: the frame as drawn, once the views have settled.
-    if (const char* shot = std::getenv("VIRELLA_SCREENSHOT"); shot && *shot) {
-        const QString file = QString::fromLocal8Bit(shot);
-        QTimer::singleShot(1500, &frame, [&frame, file] {
-            frame.grab().save(file, "PNG");
-            frame.document().mark_saved(frame.document().file_name());
-            frame.close();
-        });
-    }
-    return app.exec();
+    int failed = 0;
+    QObject::connect(&frame, &Frame::started, &app, [&](bool opened) {
+        if (!opened) {
+            // The manager could not be opened: its message was shown; the windows end at once.
+            failed = 3;
+            QTimer::singleShot(0, &app, &QApplication::quit);
+            return;
+        }
+        // For the screenshot script: the frame as drawn, once the views have settled.
+        if (const char* shot = std::getenv("VIRELLA_SCREENSHOT"); shot && *shot) {
+            const QString file = QString::fromLocal8Bit(shot);
+            QTimer::singleShot(1500, &frame, [&frame, file] {
+                frame.grab().save(file, "PNG");
+                frame.document().mark_saved(frame.document().file_name());
+                frame.close();
+            });
+        }
+    });
+    // The frame paints at once; the manager (and its service, when none runs) starts behind it.
+    frame.begin_start(QString::fromLocal8Bit(song_file ? song_file : ""));
+    const int code = app.exec();
+    return failed ? failed : code;
 }
 
 } // namespace virella

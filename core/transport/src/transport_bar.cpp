@@ -83,9 +83,9 @@ void TransportBar::follow_run_state() {
     TransportButtonId shown = TransportButtonId::stop;
     if (host_.recording())
         shown = TransportButtonId::record;
-    else if (host_.clock_state() == ClockState::fast)
+    else if (clock_state() == ClockState::fast)
         shown = TransportButtonId::fast_forward;
-    else if (host_.clock_state() == ClockState::running)
+    else if (clock_state() == ClockState::running)
         shown = TransportButtonId::play;
     show_button(shown); // the buttons repaint only what changes
 }
@@ -104,7 +104,15 @@ void TransportBar::set_repeat_timer_factory(RepeatTimerFactory factory) {
 }
 
 bool TransportBar::clock_runs() const {
-    return host_.clock_state() != ClockState::stopped;
+    return clock_state() != ClockState::stopped;
+}
+
+ClockState TransportBar::clock_state() const {
+    return asked_ ? asked_->clock : host_.clock_state();
+}
+
+SyncMode TransportBar::sync_mode() const {
+    return asked_ ? asked_->sync : host_.sync_mode();
 }
 
 // ---- Geometry: everything is laid out in text columns and lines from the left edge.

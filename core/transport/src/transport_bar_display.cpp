@@ -31,12 +31,14 @@ void draw_top(QPainter& p, int x, int top, const QString& text) {
 } // namespace
 
 void TransportBar::refresh() {
+    asked_ = Asked{host_.clock_state(), host_.sync_mode()};
     update_position();
     update_smpte();
     update_sync();
     update_meter();
     update_tempo();
     follow_run_state();
+    asked_.reset();
 }
 
 void TransportBar::show_count_in(uint32_t ticks) {
@@ -47,6 +49,7 @@ void TransportBar::show_count_in(uint32_t ticks) {
 }
 
 void TransportBar::end_count_in() {
+    if (!count_in_) return;
     count_in_.reset();
     update_position();
 }
@@ -70,7 +73,7 @@ void TransportBar::update_position() {
 void TransportBar::update_smpte() {
     uint64_t frames = 0;
     int fps = smpte_.fps;
-    if (host_.sync_mode() == SyncMode::time_code) {
+    if (sync_mode() == SyncMode::time_code) {
         frames = host_.time_code_frames(smpte_.absolute);
         fps = host_.time_code_fps();
     } else {
@@ -84,7 +87,7 @@ void TransportBar::update_smpte() {
 }
 
 void TransportBar::update_sync() {
-    const QString text = sync_word(host_.sync_mode());
+    const QString text = host_.connected() ? sync_word(sync_mode()) : QString();
     if (text == shown_.sync) return;
     shown_.sync = text;
     update(sync_rect());

@@ -12,14 +12,36 @@ bool ega(int type) {
     return type == 1 || type == 3;
 }
 
-// The largest pixel size (at most `start`) at which `sample` fits width and height.
+bool fits(QFont& font, int px, int width, int height, const QString& sample) {
+    font.setPixelSize(px);
+    const QFontMetrics fm(font);
+    return fm.height() <= height && fm.horizontalAdvance(sample) <= width;
+}
+
+// The largest pixel size (at most `start`) at which `sample` fits width and height. Glyphs grow
+// in proportion to the pixel size, so one measure at `start` names the size to try and a step
+// or two settles it: each size measured loads the face anew.
 void fit_font(QFont& font, int start, int width, int height, const QString& sample) {
-    for (int px = start; px > 4; --px) {
-        font.setPixelSize(px);
-        const QFontMetrics fm(font);
-        if (fm.height() <= height && fm.horizontalAdvance(sample) <= width) return;
+    constexpr int smallest = 5;
+    if (start <= smallest) {
+        font.setPixelSize(smallest);
+        return;
     }
-    font.setPixelSize(5);
+    font.setPixelSize(start);
+    const QFontMetrics fm(font);
+    const int h = fm.height(), w = fm.horizontalAdvance(sample);
+    if (h <= height && w <= width) return;
+    int px = start;
+    if (h > height) px = std::min(px, start * height / h);
+    if (w > width && w > 0) px = std::min(px, start * width / w);
+    px = std::clamp(px, smallest, start - 1);
+    if (fits(font, px, width, height, sample)) {
+        while (px + 1 < start && fits(font, px + 1, width, height, sample)) ++px;
+    } else {
+        while (px > smallest && !fits(font, px - 1, width, height, sample)) --px;
+        px = std::max(smallest, px - 1);
+    }
+    font.setPixelSize(px);
 }
 
 QFont digit_face() {

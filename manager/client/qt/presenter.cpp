@@ -9,12 +9,24 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 namespace midiplx::qt {
 
 namespace {
 
 QPointer<QDialog> dialog;
+
+// The manager's start-up may present from the thread that is opening it: widgets live on the
+// program's own thread, so the work runs there while the caller waits for it.
+template <typename F> auto on_gui_thread(F work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return work();
+    decltype(work()) result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
 
 QLabel* label(QDialog* parent, int id, const QString& text, Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
@@ -23,7 +35,7 @@ QLabel* label(QDialog* parent, int id, const QString& text, Qt::Alignment align)
     return l;
 }
 
-void create_dialog(void*, uint16_t) {
+void create_dialog_here() {
     if (dialog) return;
     dialog = new QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     dialog->setObjectName("HELLODIAL");
@@ -45,14 +57,28 @@ void create_dialog(void*, uint16_t) {
     QApplication::processEvents();
 }
 
+void create_dialog(void*, uint16_t) {
+    on_gui_thread([] {
+        create_dialog_here();
+        return 0;
+    });
+}
+
 void close_dialog(void*) {
-    if (dialog) dialog->close();
+    on_gui_thread([] {
+        if (dialog) dialog->close();
+        return 0;
+    });
 }
 
 void set_item_text(void*, int id, const char* text) {
-    if (!dialog) return;
-    if (auto* l = dialog->findChild<QLabel*>(QString::number(id))) l->setText(text);
-    QApplication::processEvents();
+    const QString t = QString::fromUtf8(text);
+    on_gui_thread([&] {
+        if (!dialog) return 0;
+        if (auto* l = dialog->findChild<QLabel*>(QString::number(id))) l->setText(t);
+        QApplication::processEvents();
+        return 0;
+    });
 }
 
 QMessageBox::Icon icon(unsigned flags) {
@@ -71,14 +97,19 @@ QMessageBox::Icon icon(unsigned flags) {
 }
 
 int ask(void*, const char* text, const char* caption, unsigned flags) {
-    QMessageBox box(icon(flags), caption, text, QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok ? 1 : 2;
+    return on_gui_thread([&] {
+        QMessageBox box(icon(flags), caption, text, QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok ? 1 : 2;
+    });
 }
 
 void message_box(void*, const char* text, const char* caption, unsigned flags) {
-    QMessageBox box(icon(flags), caption, text, QMessageBox::Ok);
-    box.exec();
+    on_gui_thread([&] {
+        QMessageBox box(icon(flags), caption, text, QMessageBox::Ok);
+        box.exec();
+        return 0;
+    });
 }
 
 const MIDIPRESENTER qt_presenter = {nullptr,       create_dialog, close_dialog,

@@ -72,6 +72,24 @@ class EngineView {
     virtual void poll_soon() {}
 };
 
+// What opening the manager made, carried from the thread that opened it to the engine's.
+struct ManagerConnection {
+    EngineMsg msg = EngineMsg::none; // the failing step; none when the manager is open
+    bool library_loaded = false;
+    RINGBUF *seq_in = nullptr, *seq_out = nullptr, *imm_in = nullptr, *imm_out = nullptr;
+    int16_t seq_client = 0, imm_client = 0;
+    TempoBuffer* tempo = nullptr;
+    bool thru = false;
+    // The song settings the manager holds: what a new song starts from.
+    ManagerDefaults defaults;
+};
+
+// The manager's current tempo, meter, lead-in and metronome: the start-up song settings.
+ManagerDefaults read_manager_defaults(ManagerLink& link);
+// The start-up song: default_songinfo from the manager's values, copied into songinfo with
+// fresh tracks and maps, as the program's first song. Not a change of the user's.
+void start_song_from(Song& song, const ManagerDefaults& defaults);
+
 struct EngineConfig {
     uint16_t instance = 1;
     uint16_t window = 1; // the frame window the manager posts to
@@ -96,6 +114,19 @@ class Engine : private TempoMapSink {
     // Opening and closing the manager. open_manager shows the failing step's message through
     // the view and returns it; EngineMsg::none when the manager is open.
     EngineMsg open_manager();
+    // Opening in three steps, so that a program whose event loop must keep turning makes the
+    // manager calls of the opening on another thread: load_manager on the engine's thread (the
+    // link's library and notice path), connect_manager on any thread the link allows,
+    // finish_open back on the engine's thread (it shows a failing step's message).
+    ManagerConnection load_manager();
+    static void connect_manager(ManagerLink& link, const EngineConfig& config,
+                                ManagerConnection& c);
+    EngineMsg finish_open(ManagerConnection& c);
+    // Closes and frees what an opening made that no engine took.
+    static void give_back(ManagerLink& link, ManagerConnection& c);
+    // The song settings the manager held when it was opened (the built-in ones before that).
+    const ManagerDefaults& manager_defaults() const { return defaults_; }
+    const EngineConfig& config() const { return config_; }
     void close_manager();
     bool manager_open() const { return open_; }
     void set_ready(bool ready) { ready_ = ready; }
@@ -185,7 +216,9 @@ class Engine : private TempoMapSink {
     bool set_tempo_map(TempoBuffer* buffer) override;
     void release_tempo_map() override;
 
-    EngineMsg open_client(int16_t flags, RINGBUF*& in, RINGBUF*& out, int16_t& handle);
+    static EngineMsg open_client(ManagerLink& link, const EngineConfig& config, int16_t flags,
+                                 RINGBUF*& in, RINGBUF*& out, int16_t& handle);
+    static void undo_connection(ManagerLink& link, ManagerConnection& c);
     void free_blocks();
     bool wait_for_room(RINGBUF* ring, size_t bytes);
     bool write_immediate(std::span<const uint8_t> records);
@@ -221,9 +254,11 @@ class Engine : private TempoMapSink {
     int16_t seq_client_ = 0, imm_client_ = 0;
     RINGBUF *seq_in_ = nullptr, *seq_out_ = nullptr, *imm_in_ = nullptr, *imm_out_ = nullptr;
     TempoBuffer* tempo_ = nullptr;
+    ManagerDefaults defaults_;
 
     bool suppress_position_ = false;
     bool in_time_handler_ = false;
+    bool running_known_ = false; // within a position notice's updates: the clock runs
     bool immediate_stalled_ = false;
     std::deque<Queued> queued_;
     size_t queued_bytes_ = 0;

@@ -30,6 +30,9 @@ class ManagerLink {
     // Makes the manager's exports reachable; false when the library cannot be had.
     virtual bool load_library() = 0;
     virtual void free_library() {}
+    // Whether the exports may be called from a thread other than the one that loaded the
+    // library (the manager opened off a program's event loop).
+    virtual bool callable_from_any_thread() const { return false; }
 
     // A ring of size data bytes in a block the manager can map, empty; null on failure.
     virtual RINGBUF* allocate_ring(uint16_t size) = 0;

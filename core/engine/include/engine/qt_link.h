@@ -35,6 +35,8 @@ class QtManagerLink : public NoticeFeed, public ManagerLink {
 
     bool load_library() override;
     void free_library() override;
+    // libmidiplx serialises its calls itself.
+    bool callable_from_any_thread() const override { return true; }
     RINGBUF* allocate_ring(uint16_t size) override { return base_->allocate_ring(size); }
     void* allocate_block(uint32_t bytes) override { return base_->allocate_block(bytes); }
     void free_block(void* block) override { base_->free_block(block); }

@@ -135,6 +135,10 @@ class TransportBar : public QWidget {
     void button_clicked(TransportButtonId button, int action);
 
     bool clock_runs() const;
+    // The host's clock state and sync mode, asked once for a whole refresh: each question is a
+    // call to the manager.
+    ClockState clock_state() const;
+    SyncMode sync_mode() const;
     void move_to(uint32_t ticks, bool send_now);
     using PositionMove = uint32_t (*)(const MeterMap&, uint16_t, uint32_t);
     void move_stopped(PositionMove move); // nothing while the clock runs
@@ -168,6 +172,11 @@ class TransportBar : public QWidget {
     Smpte goto_time_; // the Time dialog's values, kept between uses
     Shown shown_;
     std::optional<QString> count_in_;
+    struct Asked {
+        ClockState clock;
+        SyncMode sync;
+    };
+    std::optional<Asked> asked_; // during refresh()
 
     RepeatTimerFactory timer_factory_;
     std::unique_ptr<RepeatTimer> repeat_;

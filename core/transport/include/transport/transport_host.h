@@ -40,6 +40,9 @@ class TransportHost {
     virtual bool recording() const = 0;
     virtual bool playback_disabled() const = 0;
     virtual SyncMode sync_mode() const = 0;
+    // The manager is open. Until it is, the sync field stays empty: the bar shows the
+    // connection when it is there.
+    virtual bool connected() const { return true; }
     // The manager's time-code frame count under time-code sync: absolute or relative.
     virtual uint32_t time_code_frames(bool absolute) const = 0;
     // The frame rate of the received time code (24, 25, 29 for 30 drop-frame, or 30).
