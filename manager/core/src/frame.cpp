@@ -146,7 +146,7 @@ void ManagerState::exit_library() {
     for (Client& c : clients) c = Client{};
     client_count = timed_count = 0;
     tempo_owner = 0;
-    tempo = RingView{};
+    tempo.release();
     if (initialised_) shut_down();
     free_multimedia_timer();
 }

@@ -90,7 +90,7 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_RESETONSTOP:
         return flag(reset_on_stop);
     case MS_TEMPOMAP:
-        return tempo.ring ? int32_t(host.buffer_token(tempo.ring)) : 0;
+        return tempo.buffer() ? int32_t(host.buffer_token(tempo.buffer())) : 0;
     case MS_VERSION:
         return MIDIPLX_VERSION_MAJOR | (MIDIPLX_VERSION_MINOR << 16);
     default:

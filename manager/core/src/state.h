@@ -6,6 +6,7 @@
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
+#include "tempo_map.h"
 #include "tempo_segment.h"
 
 #include <array>
@@ -312,7 +313,7 @@ class ManagerState {
     uint32_t next_beat = 0, click_off_time = 20;
     uint16_t beat_counter = 0;
     int16_t tempo_owner = 0;
-    RingView tempo;
+    TempoMap tempo;
     bool external_start_pending = false;
     bool in_status = false, in_output = false;
 
