@@ -33,30 +33,6 @@ InterruptUnlock::~InterruptUnlock() {
     platform::disable_interrupts();
 }
 
-RingView make_ring_view(RingBlock block) {
-    RingView v;
-    v.ring = block.ring;
-    if (!block.ring) return v;
-    if (block.block_bytes == 0) {
-        v.capacity = ring::load_size(block.ring);
-    } else if (block.block_bytes > RINGBUF_HEADER_SIZE) {
-        size_t n = block.block_bytes - RINGBUF_HEADER_SIZE;
-        v.capacity = uint32_t(n > 0xFFFF ? 0xFFFF : n);
-    }
-    return v;
-}
-
-RingSnap snapshot(const RingView& view) {
-    RingSnap s;
-    if (!view.ring) return s;
-    s.size = ring::load_size(view.ring);
-    s.write = ring::load_write(view.ring);
-    s.read = ring::load_read(view.ring);
-    s.data = ringbuf_data(view.ring);
-    s.ok = s.size != 0 && s.size <= view.capacity && s.write < s.size;
-    return s;
-}
-
 ManagerState::ManagerState(Host& h) : host(h) {
     clear_assignments();
     default_key_maps();
@@ -110,8 +86,8 @@ int16_t ManagerState::open_midi(uint16_t instance, uint16_t window, int16_t flag
         c.window = window;
         c.instance = instance;
         c.flags = uint8_t(flags);
-        c.in = make_ring_view(in);
-        c.out = make_ring_view(out);
+        c.in = RingView(in);
+        c.out = RingView(out);
         post_setup(PXM_CLIENTOPENED, window, 0);
         ++client_count;
         if (c.timed()) ++timed_count;

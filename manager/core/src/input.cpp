@@ -21,7 +21,7 @@ int8_t ManagerState::default_thru() const {
 int16_t ManagerState::in_buffer_status(int16_t handle) {
     Client* c = client(handle);
     if (!c) return -1;
-    RingSnap s = snapshot(c->in);
+    RingSnap s = c->in.snapshot();
     if (!s.ok || s.read >= s.size) return 0;
     return int16_t(ring::used(s.size, s.write, s.read));
 }
@@ -33,7 +33,7 @@ int16_t ManagerState::in_buffer_status(int16_t handle) {
 int16_t ManagerState::in_message_length(int16_t handle) {
     Client* c = client(handle);
     if (!c) return 0;
-    RingSnap s = snapshot(c->in);
+    RingSnap s = c->in.snapshot();
     if (!s.ok || s.read >= s.size || s.read == s.write) return 0;
     const uint16_t used = ring::used(s.size, s.write, s.read);
     uint16_t i = s.read;
@@ -61,7 +61,7 @@ int16_t ManagerState::in_message(int16_t handle, uint8_t* buffer, int16_t size) 
     const int16_t length = in_message_length(handle);
     if (length <= 0 || !buffer || size <= 0) return 0;
     Client* c = client(handle);
-    RingSnap s = snapshot(c->in);
+    RingSnap s = c->in.snapshot();
     uint16_t i = s.read;
     const bool fixed = midi_data_length(s.data[i]) >= 0;
     int16_t n = 0;
@@ -72,7 +72,7 @@ int16_t ManagerState::in_message(int16_t handle, uint8_t* buffer, int16_t size) 
             break;
         i = ring::advance(i, s.size);
     }
-    ring::store_read(c->in.ring, i);
+    c->in.consume_to(i);
     return n;
 }
 

@@ -32,15 +32,14 @@ int16_t ManagerState::send_message(int16_t length, const uint8_t* bytes, int16_t
     return 1;
 }
 
-Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
-    if (!view.ring) return Take::end;
-    RingSnap s = snapshot(view);
+Take ManagerState::take_record(const RingView& view, uint8_t flags, Client* owner) {
+    if (!view) return Take::end;
+    RingSnap s = view.snapshot();
     if (!s.ok) return Take::end; // a ring whose header is not usable is left alone
-    RINGBUF* r = view.ring;
     uint16_t at = s.read;
     if (at >= s.size) {
         at = 0;
-        ring::store_read(r, 0);
+        view.consume_to(0);
     }
     if (at == s.write) return Take::nothing;
     const uint8_t* data = s.data;
@@ -59,8 +58,8 @@ Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
     };
 
     if (b < 0x80) {
-        int16_t port = int16_t(ring::load_last_port(r));
-        ring::store_read(r, send_run(at, port, out_port_usable(port)));
+        int16_t port = int16_t(view.last_port());
+        view.consume_to(send_run(at, port, out_port_usable(port)));
         return Take::sent;
     }
     bool timed = (flags & (CF_TICKTIME | CF_MSECTIME)) != 0;
@@ -76,7 +75,7 @@ Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
         uint32_t now = (flags & CF_TICKTIME) ? song_ticks : song_ms;
         if (due > now) return Take::nothing;
     }
-    ring::store_last_port(r, port);
+    view.set_last_port(port);
     bool usable = out_port_usable(port);
 
     if (fixed > 0) {
@@ -117,7 +116,7 @@ Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
     } else if (b == 0xF1 || b == 0xF3 || b == 0xF2) {
         for (int k = (b == 0xF2 ? 2 : 1); k > 0 && i != s.write; --k) i = next(i);
     }
-    ring::store_read(r, i);
+    view.consume_to(i);
     return Take::sent;
 }
 
@@ -125,7 +124,7 @@ void ManagerState::output_loop() {
     for (int pass = 0; pass < max_loop_passes; ++pass) {
         bool work = false;
         metronome_step();
-        while (take_record(thru, CF_IMMEDIATE) == Take::sent) work = true;
+        while (take_record(thru.view(), CF_IMMEDIATE) == Take::sent) work = true;
         if (running && !counting_in) {
             apply_due_tempo_entries();
             bool all_done = true;
@@ -168,7 +167,7 @@ void ManagerState::release_hanging_notes() {
 void ManagerState::release_client_notes(Client& client) {
     // Records still in the ring of a program that has gone are not played: taken after this
     // release, a note-on would sound with nothing left to end it.
-    client.out = RingView{};
+    client.out.detach();
     for (int port = 0; port < MIDIPLX_MAX_PORTS; ++port)
         for (int ch = 0; ch < 16; ++ch)
             for (int note = 0; note < 128; ++note) {

@@ -72,7 +72,7 @@ template <class Go> uint32_t walk(const TempoMap& map, WalkState& w, Go go) {
 } // namespace
 
 int16_t ManagerState::set_tempo_map(int16_t handle, RingBlock buffer) {
-    const RingView view = make_ring_view(buffer);
+    const RingView view(buffer);
     if (tempo_owner == 0 || tempo_owner == handle) {
         if (buffer.ring && !client(handle)) return 0; // only an open client can own the map
         if (!buffer.ring) {
@@ -138,11 +138,8 @@ void ManagerState::apply_due_tempo_entries() {
 }
 
 void ManagerState::empty_timed_output_rings() {
-    for (Client& c : clients) {
-        if (!c.open() || !c.timed() || !c.out.ring) continue;
-        ring::store_read(c.out.ring, 0);
-        ring::store_write(c.out.ring, 0);
-    }
+    for (Client& c : clients)
+        if (c.open() && c.timed()) c.out.empty();
 }
 
 // The position walks start from tick 0 at time 0 with the current settings, apply every entry

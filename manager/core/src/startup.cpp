@@ -153,10 +153,7 @@ bool ManagerState::start_up(uint16_t owner) {
     std::memset(hanging, 0, sizeof hanging);
     clear_assignments();
     reset_input_ports();
-    thru_block.assign(RINGBUF_BLOCK_SIZE(MIDIPLX_THRU_RING_SIZE), 0);
-    thru.ring = reinterpret_cast<RINGBUF*>(thru_block.data());
-    thru.ring->size = MIDIPLX_THRU_RING_SIZE;
-    thru.capacity = MIDIPLX_THRU_RING_SIZE;
+    thru.allocate(MIDIPLX_THRU_RING_SIZE);
 
     char keys[512];
     platform::get_profile_string("MIDIPlx.Ports", nullptr, "NONE", keys, sizeof keys,
@@ -183,8 +180,7 @@ bool ManagerState::start_up(uint16_t owner) {
         });
         if (answer == id_cancel) {
             finish_dialog();
-            thru_block.clear();
-            thru = RingView{};
+            thru.release();
             starting = false;
             release_active(this);
             return false;
@@ -239,8 +235,7 @@ void ManagerState::shut_down() {
         d = DriverSlot{};
     }
     in_count = out_count = 0;
-    thru_block.clear();
-    thru = RingView{};
+    thru.release();
     initialised_ = false;
     release_active(this);
 }

@@ -6,6 +6,7 @@
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
+#include "rings.h"
 #include "tempo_map.h"
 #include "tempo_segment.h"
 
@@ -15,27 +16,6 @@
 #include <vector>
 
 namespace midiplx {
-
-// A client's ring as the core sees it: the address and how many data bytes the block holds, so
-// that no index read from the header can reach outside the block.
-struct RingView {
-    RINGBUF* ring = nullptr;
-    uint32_t capacity = 0;
-};
-
-RingView make_ring_view(RingBlock block);
-
-// A consistent reading of a ring's header, checked against the block: ok is false for a ring
-// whose size is 0 or larger than the block, or whose write index is not below its size. A read
-// index at or beyond the size is left to the caller (the output rule resets it to 0).
-struct RingSnap {
-    uint8_t* data = nullptr;
-    uint16_t size = 0;
-    uint16_t write = 0;
-    uint16_t read = 0;
-    bool ok = false;
-};
-RingSnap snapshot(const RingView& view);
 
 struct Client {
     int16_t handle = -1;
@@ -199,7 +179,7 @@ class ManagerState {
     // --- output (output.cpp) ---
     void send_byte(int16_t byte, int16_t port);
     int16_t send_message(int16_t length, const uint8_t* bytes, int16_t port);
-    Take take_record(RingView& view, uint8_t flags, Client* owner = nullptr);
+    Take take_record(const RingView& view, uint8_t flags, Client* owner = nullptr);
     void output_loop();
     void release_hanging_notes();
     void release_client_notes(Client& client);
@@ -269,8 +249,7 @@ class ManagerState {
     std::array<InPortState, MIDIPLX_MAX_PORTS> in_states{};
     TimeCode mtc;
 
-    std::vector<uint8_t> thru_block; // the thru ring: header + 4096 + 1 bytes
-    RingView thru;
+    OwnedRing thru; // echoed input on its way to the thru destinations
 
     // --- settings ---
     uint16_t sync_mode = 0, sync_port = 0;

@@ -18,17 +18,17 @@ TempoMap::TempoMap() {
 void TempoMap::take(const RingView& view) {
     Copy& next = copies_[1 - current_];
     next.size = next.used = 0;
-    if (view.ring) {
-        const uint16_t size = ring::load_size(view.ring);
-        const uint16_t write = ring::load_write(view.ring);
-        if (size != 0 && size <= view.capacity) {
+    if (view.ring()) {
+        const uint16_t size = ring::load_size(view.ring());
+        const uint16_t write = ring::load_write(view.ring());
+        if (size != 0 && size <= view.capacity()) {
             next.size = size;
             next.used = write < size ? write : size;
-            std::memcpy(next.data.data(), ringbuf_data(view.ring), next.used);
+            std::memcpy(next.data.data(), ringbuf_data(view.ring()), next.used);
         }
     }
     current_ = 1 - current_;
-    buffer_ = view.ring;
+    buffer_ = view.ring();
     set_read(0);
 }
 

@@ -4,15 +4,13 @@
 // owner's buffer stays the map's identity (tokens, the release request) and receives the
 // playing position in its read index; nothing else of it is read after the hand-over.
 #pragma once
-#include "midiplx/types.h"
+#include "rings.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace midiplx {
-
-struct RingView;
 
 struct TempoEntry {
     uint8_t kind;
