@@ -128,14 +128,13 @@ void ManagerState::exit_library() {
 }
 
 int16_t ManagerState::port_name(char* buffer, int16_t port, int16_t input) {
-    int count = input ? in_count : out_count;
-    if (!buffer || port < 0 || port >= count) return -1;
-    const PortRef& p = input ? in_ports[port] : out_ports[port];
-    if (!driver_installed(p.slot)) {
+    if (!buffer || !(input ? ports.in_exists(port) : ports.out_exists(port))) return -1;
+    const PortRef& p = input ? ports.in(port) : ports.out(port);
+    if (!ports.driver_installed(p.slot)) {
         buffer[0] = 0;
         return -1;
     }
-    const PORTDRIVER& d = drivers[p.slot].record;
+    const PORTDRIVER& d = input ? ports.in_driver(port) : ports.out_driver(port);
     if (d.port_name[0]) {
         std::memcpy(buffer, d.port_name, PORTDRIVER_NAME_SIZE);
         return p.port;

@@ -12,8 +12,8 @@ constexpr int max_loop_passes = 4096; // bounds one interrupt's work however fas
 
 void ManagerState::send_byte(int16_t byte, int16_t port) {
     if (!out_port_usable(port)) return;
-    const PortRef& p = out_ports[port];
-    const PORTDRIVER& d = drivers[p.slot].record;
+    const PortRef& p = ports.out(port);
+    const PORTDRIVER& d = ports.out_driver(port);
     for (int attempt = 0; attempt < send_retry_limit; ++attempt) {
         if (d.SendPortByte(byte, p.port)) return;
         post_status(PXST_REFUSED, 0);
@@ -23,8 +23,8 @@ void ManagerState::send_byte(int16_t byte, int16_t port) {
 
 int16_t ManagerState::send_message(int16_t length, const uint8_t* bytes, int16_t port) {
     if (!out_port_usable(port) || length <= 0 || !bytes) return 1;
-    const PortRef& p = out_ports[port];
-    const PORTDRIVER& d = drivers[p.slot].record;
+    const PortRef& p = ports.out(port);
+    const PORTDRIVER& d = ports.out_driver(port);
     if (!d.SendPortByte(int16_t(int8_t(bytes[0])), p.port)) return 0;
     for (int i = 1; i < length; ++i)
         for (int attempt = 0; attempt < send_retry_limit; ++attempt)
@@ -184,7 +184,7 @@ void ManagerState::release_client_notes(Client& client) {
 void ManagerState::reset_controllers() {
     static constexpr uint8_t controllers[7][2] = {{1, 0},   {2, 0},   {64, 0}, {7, 127},
                                                   {10, 64}, {121, 0}, {123, 0}};
-    for (int port = 0; port < out_count; ++port)
+    for (int port = 0; port < ports.out_count(); ++port)
         for (int ch = 0; ch < 16; ++ch) {
             for (const auto& cc : controllers) {
                 uint8_t msg[3] = {uint8_t(0xB0 + ch), cc[0], cc[1]};

@@ -207,10 +207,10 @@ void ManagerState::finish_position(uint32_t ticks) {
             host.post_message(c.window, PXM_POSITION, 0, song_ticks);
     post_setup(PXM_POSITION, 0, song_ticks);
 
-    if (send_clock && sync_port < MIDIPLX_MAX_PORTS && in_settings[sync_port].thru >= 0) {
+    if (send_clock && sync_port < MIDIPLX_MAX_PORTS && ports.settings(sync_port).thru >= 0) {
         uint32_t s = ticks / 120;
         uint8_t spp[3] = {0xF2, uint8_t(s & 0x7F), uint8_t((s >> 7) & 0xFF)};
-        send_message(3, spp, in_settings[sync_port].thru);
+        send_message(3, spp, ports.settings(sync_port).thru);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
+#include "ports.h"
 #include "rings.h"
 #include "tempo_map.h"
 #include "tempo_segment.h"
@@ -32,23 +33,6 @@ struct Client {
     uint8_t notes[MIDIPLX_MAX_PORTS][16][128] = {};
     bool open() const { return handle != -1; }
     bool timed() const { return (flags & (CF_TICKTIME | CF_MSECTIME)) != 0; }
-};
-
-struct DriverSlot {
-    PORTDRIVER record{};
-    std::string file;
-};
-
-struct PortRef {
-    int16_t slot = 0;
-    int16_t port = 0; // the driver's own number
-};
-
-struct InPortSettings {
-    uint16_t filter = 0x00FF;
-    uint8_t channel = 255;
-    int8_t thru = -1;
-    int16_t active = 1;
 };
 
 // One input port's message assembly.
@@ -124,8 +108,8 @@ class ManagerState {
     void shut_down();
     bool load_driver(const std::string& file, const std::string& params, int slot);
     void apply_startup_settings();
-    bool driver_installed(int16_t slot) const;
-    bool out_port_usable(int port) const;
+    bool driver_installed(int16_t slot) const { return ports.driver_installed(slot); }
+    bool out_port_usable(int port) const { return ports.out_usable(port); }
 
     // --- timer (timer.cpp) ---
     void bind_multimedia_timer();
@@ -240,12 +224,7 @@ class ManagerState {
     bool starting = false;
     bool dialog_open = false;
 
-    std::array<DriverSlot, MIDIPLX_MAX_DRIVERS> drivers{};
-    std::array<PortRef, MIDIPLX_MAX_PORTS> in_ports{};
-    std::array<PortRef, MIDIPLX_MAX_PORTS> out_ports{};
-    int in_count = 0;
-    int out_count = 0;
-    std::array<InPortSettings, MIDIPLX_MAX_PORTS> in_settings{};
+    PortTable ports;
     std::array<InPortState, MIDIPLX_MAX_PORTS> in_states{};
     TimeCode mtc;
 
