@@ -43,15 +43,11 @@ ManagerState::ManagerState(Host& h) : host(h) {
 ManagerState::~ManagerState() = default;
 
 Client* ManagerState::client(int16_t handle) {
-    int slot = handle - MIDIPLX_HANDLE_BASE;
-    if (slot < 0 || slot >= MIDIPLX_MAX_CLIENTS || clients[slot].handle != handle) return nullptr;
-    return &clients[slot];
+    return clients.find(handle);
 }
 
 int ManagerState::open_timed_clients() const {
-    int n = 0;
-    for (const Client& c : clients) n += c.open() && c.timed();
-    return n;
+    return clients.timed_open();
 }
 
 void ManagerState::post_setup(uint16_t msg, uint16_t wparam, int64_t lparam) {
@@ -73,35 +69,19 @@ void ManagerState::post_status(uint16_t code, int64_t value) {
 int16_t ManagerState::open_midi(uint16_t instance, uint16_t window, int16_t flags, RingBlock in,
                                 RingBlock out) {
     if (!initialised_ && !starting) {
-        if (client_count == 0 && !setup_window) {
-            for (Client& c : clients) c = Client{};
-        }
+        if (clients.count() == 0 && !setup_window) clients.clear();
         initialised_ = start_up(window);
     }
-    for (int slot = 0; slot < MIDIPLX_MAX_CLIENTS; ++slot) {
-        Client& c = clients[slot];
-        if (c.open()) continue;
-        c = Client{};
-        c.handle = int16_t(slot + MIDIPLX_HANDLE_BASE);
-        c.window = window;
-        c.instance = instance;
-        c.flags = uint8_t(flags);
-        c.in = RingView(in);
-        c.out = RingView(out);
-        post_setup(PXM_CLIENTOPENED, window, 0);
-        ++client_count;
-        if (c.timed()) ++timed_count;
-        return c.handle;
-    }
-    return 0;
+    Client* c = clients.open(instance, window, uint8_t(flags), in, out);
+    if (!c) return 0;
+    post_setup(PXM_CLIENTOPENED, window, 0);
+    return c->handle;
 }
 
 void ManagerState::close_midi(int16_t handle) {
     if (Client* c = client(handle)) {
         if (tempo_owner == handle) set_tempo_map(handle, RingBlock{});
-        --client_count;
-        if (c->timed()) --timed_count;
-        *c = Client{};
+        clients.close(*c);
     }
     bool any = false;
     for (const Client& c : clients) any = any || c.open();
@@ -114,13 +94,12 @@ void ManagerState::set_setup_window(uint16_t window) {
         if (!initialised_ && !starting) initialised_ = start_up(window);
         return;
     }
-    if (client_count == 0 && initialised_) shut_down();
+    if (clients.count() == 0 && initialised_) shut_down();
     setup_window = 0;
 }
 
 void ManagerState::exit_library() {
-    for (Client& c : clients) c = Client{};
-    client_count = timed_count = 0;
+    clients.clear();
     tempo_owner = 0;
     tempo.release();
     if (initialised_) shut_down();

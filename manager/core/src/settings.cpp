@@ -80,7 +80,7 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_METRODEVICE:
         return flag(metro_device);
     case MS_CLIENTCOUNT:
-        return client_count;
+        return clients.count();
     case MS_LASTERROR:
         return flag(last_error);
     case MS_MTCFRAMES:

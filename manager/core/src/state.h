@@ -3,6 +3,7 @@
 #pragma once
 #include "midiplx/core.h"
 
+#include "clients.h"
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
@@ -17,23 +18,6 @@
 #include <vector>
 
 namespace midiplx {
-
-struct Client {
-    int16_t handle = -1;
-    uint16_t window = 0;
-    uint16_t instance = 0;
-    uint8_t flags = 0;
-    uint8_t status = 0; // bit 0: PXM_TIME posted, not yet acknowledged
-    RingView in;
-    RingView out;
-    // A record did not fit in the input ring; reported once until one fits again.
-    bool in_overrun = false;
-    // Notes this client's records left sounding, per output port, channel and key: what has
-    // to be ended when the program goes away while others play on.
-    uint8_t notes[MIDIPLX_MAX_PORTS][16][128] = {};
-    bool open() const { return handle != -1; }
-    bool timed() const { return (flags & (CF_TICKTIME | CF_MSECTIME)) != 0; }
-};
 
 // One input port's message assembly.
 struct InPortState {
@@ -216,9 +200,7 @@ class ManagerState {
     int32_t mtc_frames(bool raw) const;
 
     // --- frame state ---
-    std::array<Client, MIDIPLX_MAX_CLIENTS> clients{};
-    int client_count = 0;
-    int timed_count = 0;
+    ClientTable clients;
     uint16_t setup_window = 0;
     bool initialised_ = false;
     bool starting = false;
