@@ -1,75 +1,9 @@
 // The tempo map handed over by a client, its entries applied during play, and the two position
 // walks (ticks to milliseconds and back) across it. All of them read the copy in force only.
 #include "state.h"
+#include "tempo_walk.h"
 
 namespace midiplx {
-
-namespace {
-
-// Entries that would divide by zero (tempo 0, no ticks per beat, no beats per bar) are skipped.
-bool usable(const TempoEntry& e) {
-    switch (e.kind) {
-    case CONDUCTOR_TEMPO:
-    case CONDUCTOR_TEMPOSTEP:
-    case CONDUCTOR_BEATTICKS:
-        return e.value != 0;
-    case CONDUCTOR_BEATS:
-        return (e.value & 0xFF) != 0;
-    default:
-        return true;
-    }
-}
-
-// What the map's entries change, carried through a walk or through play.
-struct WalkState {
-    TempoSegment segment;
-    uint16_t beats = 4;
-    int16_t accent = 0;
-};
-
-// The one place an entry takes effect. A tempo or beat-length entry starts a new segment at its
-// own tick; an entry whose tick lies before the current segment (a map handed over while
-// playing) takes effect at late_at, the current song time. Returns the kind applied, 0 for an
-// entry skipped.
-uint8_t apply_entry(WalkState& w, const TempoEntry& e, uint64_t late_at = UINT64_MAX) {
-    if (!usable(e)) return 0;
-    auto restart = [&](uint16_t bpm, uint16_t tpb) {
-        w.segment = e.time < w.segment.tick && late_at != UINT64_MAX
-                        ? w.segment.from_time(late_at, bpm, tpb)
-                        : w.segment.from_tick(e.time, bpm, tpb);
-    };
-    switch (e.kind) {
-    case CONDUCTOR_TEMPO:
-    case CONDUCTOR_TEMPOSTEP:
-        restart(e.value, w.segment.tpb);
-        return e.kind;
-    case CONDUCTOR_BEATTICKS:
-        restart(w.segment.bpm, e.value);
-        return e.kind;
-    case CONDUCTOR_BEATS:
-        w.beats = uint16_t(e.value & 0xFF);
-        return e.kind;
-    case CONDUCTOR_ACCENT:
-        w.accent = int16_t(e.value & 0xFF);
-        return e.kind;
-    default:
-        return 0;
-    }
-}
-
-// Walks the map from its start while go(entry, state before it) holds. Returns the offset of
-// the entry it stopped at (or of the end).
-template <class Go> uint32_t walk(const TempoMap& map, WalkState& w, Go go) {
-    uint32_t at = 0;
-    TempoEntry e;
-    while (map.entry(at, e) && go(e, w)) {
-        apply_entry(w, e);
-        at += CONDUCTOR_EVENT_SIZE;
-    }
-    return at;
-}
-
-} // namespace
 
 int16_t ManagerState::set_tempo_map(int16_t handle, RingBlock buffer) {
     const RingView view(buffer);
@@ -148,9 +82,7 @@ uint32_t ManagerState::set_tick_position(uint32_t target) {
     empty_timed_output_rings();
     WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
     if (tempo.buffer()) {
-        const uint32_t at =
-            walk(tempo, w, [&](const TempoEntry& e, const WalkState&) { return e.time <= target; });
-        tempo.set_read(at);
+        tempo.set_read(walk_to_tick(tempo, w, target));
     }
     settle_position(w.segment, w.beats, w.accent, w.segment.ns_of(target), target);
     return target;
@@ -162,11 +94,7 @@ uint32_t ManagerState::set_ms_position(uint32_t target) {
     const uint64_t target_ns = uint64_t(target) * ns_per_ms;
     uint64_t examined_ns = 0;
     if (tempo.used() > 0) {
-        const uint32_t at = walk(tempo, w, [&](const TempoEntry& e, const WalkState& now) {
-            examined_ns = now.segment.ns_of(e.time);
-            return examined_ns < target_ns;
-        });
-        tempo.set_read(at);
+        tempo.set_read(walk_to_time(tempo, w, target_ns, examined_ns));
     }
     settle_position(w.segment, w.beats, w.accent, target_ns, w.segment.ticks_at(target_ns));
     return clamp_u32(Wide(examined_ns / ns_per_ms));
