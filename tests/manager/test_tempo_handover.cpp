@@ -135,6 +135,30 @@ TEST_F(TempoHandOver, AWalkReadsTheMapAsItWasHandedOver) {
     }
 }
 
+// The copy never reaches past the block the owner handed over, whatever its header says.
+TEST_F(TempoHandOver, AHeaderClaimingMoreThanItsBlockIsTakenWithoutEntries) {
+    struct Case {
+        size_t block_bytes;
+        uint16_t write;
+        uint32_t ms; // of a walk to tick 2400
+    };
+    const Case cases[] = {
+        {RINGBUF_BLOCK_SIZE(map_ring_size), 22, 3250},       // the whole map: 1000 + 2000 + 250 ms
+        {RINGBUF_HEADER_SIZE + map_ring_size - 1, 22, 2500}, // size field past the block
+        {RINGBUF_HEADER_SIZE, 22, 2500},                     // no data bytes at all
+        {RINGBUF_BLOCK_SIZE(map_ring_size), 0xFFFF, 3250}, // write index past the size: to the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.block_bytes << " bytes, write " << c.write);
+        Ring& r = buffer();
+        map_a(r);
+        ring::store_write(r.get(), c.write);
+        manager_->SETMIDIBPM(120); // the rate a walk without entries keeps
+        ASSERT_EQ(manager_->SETMIDITEMPOMAP(handle_, RingBlock{r.get(), c.block_bytes}), 1);
+        EXPECT_EQ(walk_to(2400), c.ms);
+    }
+}
+
 TEST_F(TempoHandOver, WhilePlayingEveryTickFollowsTheOldMapOrTheNewOneNeverAMix) {
     constexpr int handed_at = 1500, garbled_at = 300, length = 3000;
     // The reference: map A in one buffer, then map B from another at handed_at.
@@ -144,7 +168,9 @@ TEST_F(TempoHandOver, WhilePlayingEveryTickFollowsTheOldMapOrTheNewOneNeverAMix)
     map_b(second);
     ASSERT_EQ(hand_over(first), 1);
     const auto expected = run(length, [&](int i) {
-        if (i == handed_at) ASSERT_EQ(hand_over(second), 1);
+        if (i == handed_at) {
+            ASSERT_EQ(hand_over(second), 1);
+        }
     });
 
     // One buffer: map A, left half changed from garbled_at, map B written whole and handed over
