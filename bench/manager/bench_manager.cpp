@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
         std::printf("output_loop_immediate_vs_memcpy: %.1f\n", immediate / copy);
         std::printf("output_loop_timed_vs_memcpy: %.1f\n", timed / copy);
     }
+    const double hand_over = collector.ns["BM_TempoHandOverFullMap"];
+    const double map_copy = collector.ns["BM_MemcpyFullMap"];
+    std::printf("tempo_hand_over_full_map_us: %.2f\n", hand_over / 1e3);
+    std::printf("memcpy_full_map_us: %.2f\n", map_copy / 1e3);
+    if (map_copy > 0) std::printf("tempo_hand_over_vs_memcpy: %.1f\n", hand_over / map_copy);
     std::fflush(stdout);
     if (realtime) {
         double seconds = 10;

@@ -30,6 +30,16 @@ namespace {
 namespace fs = std::filesystem;
 using drivers_test::ChildProcess;
 using Bytes = std::vector<uint8_t>;
+// Orders byte strings by length, then byte by byte, in a plain loop: gcc 12 at -O3 takes the
+// library's memcmp over two vectors for an overread.
+struct BytesLess {
+    bool operator()(const Bytes& a, const Bytes& b) const {
+        if (a.size() != b.size()) return a.size() < b.size();
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return a[i] < b[i];
+        return false;
+    }
+};
 
 struct Due {
     double seconds;
@@ -84,6 +94,7 @@ class Recorder {
     void clear() {
         for (auto& c : count_) c.store(0);
     }
+    bool heard_any(int port) const { return count_[port].load() != 0; }
     std::vector<Heard> taken(int port) const {
         return std::vector<Heard>(heard_[port].begin(),
                                   heard_[port].begin() + long(count_[port].load()));
@@ -226,9 +237,9 @@ Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, do
     if (first.empty()) return f;
     std::sort(first.begin(), first.end());
     const double delay = first[first.size() / 2];
-    std::map<Bytes, std::vector<size_t>> by_bytes;
+    std::map<Bytes, std::vector<size_t>, BytesLess> by_bytes;
     for (size_t j = 0; j < got.size(); ++j) by_bytes[got[j]].push_back(j);
-    std::map<Bytes, size_t> next_of;
+    std::map<Bytes, size_t, BytesLess> next_of;
     std::vector<std::pair<double, double>> points; // song seconds, delay us
     constexpr double window_us = 50000;
     for (const Due& d : due) {
@@ -344,7 +355,7 @@ void BM_PlayIntoJack(benchmark::State& state) {
                 (rt / "play.log").string());
             reference.play(&due, jack_get_time() + 1500000);
             // The latency virella's port reports, read while it is connected.
-            for (int i = 0; i < 400 && recorder.taken(0).empty(); ++i)
+            for (int i = 0; i < 400 && !recorder.heard_any(0); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             latency_ms = recorder.latency_us(0) / 1000.0;
             const int rc = player.wait(std::chrono::milliseconds(int64_t(seconds * 1000) + 60000));

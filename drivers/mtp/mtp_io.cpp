@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/portbus.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pxmtp {
@@ -17,8 +18,8 @@ uint8_t status() {
 }
 
 std::vector<uint8_t> message(std::initializer_list<uint8_t> body) {
-    std::vector<uint8_t> m(std::begin(maker), std::end(maker));
-    m.insert(m.end(), body);
+    std::vector<uint8_t> m(sizeof maker + body.size());
+    std::copy(body.begin(), body.end(), std::copy(std::begin(maker), std::end(maker), m.begin()));
     return m;
 }
 

@@ -124,7 +124,10 @@ std::string desktop_string(const std::string& value) {
 
 std::string desktop_exec(const std::vector<std::string>& command) {
     std::string line;
-    for (const std::string& arg : command) line += (line.empty() ? "" : " ") + quote_argument(arg);
+    for (const std::string& arg : command) {
+        if (!line.empty()) line.push_back(' ');
+        line += quote_argument(arg);
+    }
     return desktop_string(line);
 }
 

@@ -131,7 +131,9 @@ void IniText::set(std::string_view section, std::string_view key, std::string_vi
     const int h = find_section(section);
     if (h < 0) {
         if (!lines_.empty() && !trim(lines_.back()).empty()) lines_.emplace_back();
-        lines_.push_back("[" + std::string(section) + "]");
+        std::string header(1, '[');
+        header.append(section).push_back(']');
+        lines_.push_back(std::move(header));
         lines_.push_back(line);
         return;
     }

@@ -26,7 +26,7 @@ std::string library_directory() {
     std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (dir.empty()) dir = "/";
+    if (dir.empty()) dir.push_back('/');
     if (is_directory(dir + "/virella")) dir += "/virella";
     return dir;
 }

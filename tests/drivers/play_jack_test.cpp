@@ -30,9 +30,10 @@ Bytes song_file() {
                          0x00, 0x90, 0x43, 0x64, 0x83, 0x60, 0x80, 0x43, 0x00, // G4
                          0x00, 0x90, 0x48, 0x64, 0x87, 0x40, 0x80, 0x48, 0x00, // C5 for a half
                          0x00, 0xFF, 0x2F, 0x00};
-    Bytes f = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
-               1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
-    f.insert(f.end(), track.begin(), track.end());
+    const Bytes header = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                          1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    Bytes f(header.size() + track.size());
+    std::copy(track.begin(), track.end(), std::copy(header.begin(), header.end(), f.begin()));
     return f;
 }
 

@@ -54,10 +54,13 @@ std::vector<std::string> timed_records(RINGBUF* ring) {
         std::string s = text;
         i += 6;
         const int fixed = midi_data_length(status);
-        for (int n = 0; fixed > 0 && n < fixed && i < bytes.size(); ++n, ++i)
-            s += " " + hex({bytes[i]});
+        auto add = [&](uint8_t b) {
+            s.push_back(' ');
+            s += hex({b});
+        };
+        for (int n = 0; fixed > 0 && n < fixed && i < bytes.size(); ++n, ++i) add(bytes[i]);
         if (status == 0xF0)
-            for (; i < bytes.size() && bytes[i] < 0x80; ++i) s += " " + hex({bytes[i]});
+            for (; i < bytes.size() && bytes[i] < 0x80; ++i) add(bytes[i]);
         out.push_back(s);
     }
     return out;

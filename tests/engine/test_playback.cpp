@@ -6,6 +6,8 @@
 #include <platform/clock.h>
 #include <platform/pit.h>
 
+#include <algorithm>
+
 namespace virella::test {
 namespace {
 
@@ -111,9 +113,10 @@ TEST_F(Playback, SystemExclusiveLargerThanTheRingIsStreamedWhole) {
     locate_fill(0);
     EXPECT_TRUE(engine_->run().sysex_pending) << "40000 bytes do not fit a ring of 16384";
     ASSERT_TRUE(play(0));
-    std::vector<uint8_t> whole = {0xF0};
-    whole.insert(whole.end(), data.begin(), data.end());
-    whole.push_back(0xF7);
+    std::vector<uint8_t> whole(data.size() + 2);
+    whole.front() = 0xF0;
+    std::copy(data.begin(), data.end(), whole.begin() + 1);
+    whole.back() = 0xF7;
     const std::vector<std::string> got = played_texts();
     ASSERT_EQ(got.size(), 7u);
     EXPECT_EQ(got[0], "90 3C 01");

@@ -179,6 +179,17 @@ std::string run(const std::string& line) {
             }
         return std::to_string(count);
     }
+    if (cmd ==
+        "tempo-set") { // tempo-set HANDLE BPM: rewrites the one map {BPM at 0}, hands it over
+        static RINGBUF* map = ALLOCMIDIRING(64);
+        int h, bpm;
+        in >> h >> bpm;
+        uint8_t entry[8] = {CONDUCTOR_TEMPO, 0, 0, 0, 0, uint8_t(bpm), uint8_t(bpm >> 8),
+                            CONDUCTOR_END};
+        std::memcpy(ringbuf_data(map), entry, sizeof entry);
+        map->write = sizeof entry;
+        return std::to_string(SETMIDITEMPOMAP(int16_t(h), map));
+    }
     if (cmd == "tempo-repeat") { // tempo-repeat HANDLE N: one buffer handed over N times
         int h, n;
         in >> h >> n;

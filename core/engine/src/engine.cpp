@@ -91,6 +91,7 @@ void Engine::stop() {
 void Engine::rewind() {
     if (!open_) return;
     if (clock_running()) stop();
+    refresh_tempo_map();
     pre_playback_setup();
     if (song_.songinfo.start_enable) {
         song_.song_position = song_.songinfo.start_time;
@@ -112,8 +113,10 @@ void Engine::set_position(uint32_t ticks) {
 void Engine::frame_timer() {
     if (!run_.reposition_pending || relocation_counter_ >= 8) return;
     if (++relocation_counter_ < 8) return;
-    if (open_ && !playback_disabled_ && !clock_running())
+    if (open_ && !playback_disabled_ && !clock_running()) {
+        refresh_tempo_map();
         link_.SETMIDITICKPOSITION(song_.song_position);
+    }
 }
 
 } // namespace virella

@@ -205,4 +205,8 @@ void Engine::hand_over_tempo_map() {
     virella::hand_over_tempo_map(song_, *this);
 }
 
+void Engine::refresh_tempo_map() {
+    if (open_ && song_.tempo_map_owned) hand_over_tempo_map();
+}
+
 } // namespace virella

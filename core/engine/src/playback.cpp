@@ -17,6 +17,7 @@ void Engine::locate_and_fill() {
 
 bool Engine::start_playback() {
     if (!open_ || start_pending_ || clock_running()) return false;
+    refresh_tempo_map();
     pre_playback_setup();
     if (run_.reposition_pending) {
         suppress_position_ = true;

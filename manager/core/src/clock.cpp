@@ -239,7 +239,7 @@ int16_t ManagerState::rewind() {
     beat_counter = 0;
     multiplier = 1;
     set_ms_step();
-    if (tempo.ring) ring::store_read(tempo.ring, 0);
+    tempo.set_read(0);
     broadcast(mask_timed, PXM_REWOUND, 0, 0);
     set_tick_position(0);
     return 0;

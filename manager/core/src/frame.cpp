@@ -33,30 +33,6 @@ InterruptUnlock::~InterruptUnlock() {
     platform::disable_interrupts();
 }
 
-RingView make_ring_view(RingBlock block) {
-    RingView v;
-    v.ring = block.ring;
-    if (!block.ring) return v;
-    if (block.block_bytes == 0) {
-        v.capacity = ring::load_size(block.ring);
-    } else if (block.block_bytes > RINGBUF_HEADER_SIZE) {
-        size_t n = block.block_bytes - RINGBUF_HEADER_SIZE;
-        v.capacity = uint32_t(n > 0xFFFF ? 0xFFFF : n);
-    }
-    return v;
-}
-
-RingSnap snapshot(const RingView& view) {
-    RingSnap s;
-    if (!view.ring) return s;
-    s.size = ring::load_size(view.ring);
-    s.write = ring::load_write(view.ring);
-    s.read = ring::load_read(view.ring);
-    s.data = ringbuf_data(view.ring);
-    s.ok = s.size != 0 && s.size <= view.capacity && s.write < s.size;
-    return s;
-}
-
 ManagerState::ManagerState(Host& h) : host(h) {
     clear_assignments();
     default_key_maps();
@@ -67,15 +43,11 @@ ManagerState::ManagerState(Host& h) : host(h) {
 ManagerState::~ManagerState() = default;
 
 Client* ManagerState::client(int16_t handle) {
-    int slot = handle - MIDIPLX_HANDLE_BASE;
-    if (slot < 0 || slot >= MIDIPLX_MAX_CLIENTS || clients[slot].handle != handle) return nullptr;
-    return &clients[slot];
+    return clients.find(handle);
 }
 
 int ManagerState::open_timed_clients() const {
-    int n = 0;
-    for (const Client& c : clients) n += c.open() && c.timed();
-    return n;
+    return clients.timed_open();
 }
 
 void ManagerState::post_setup(uint16_t msg, uint16_t wparam, int64_t lparam) {
@@ -97,35 +69,19 @@ void ManagerState::post_status(uint16_t code, int64_t value) {
 int16_t ManagerState::open_midi(uint16_t instance, uint16_t window, int16_t flags, RingBlock in,
                                 RingBlock out) {
     if (!initialised_ && !starting) {
-        if (client_count == 0 && !setup_window) {
-            for (Client& c : clients) c = Client{};
-        }
+        if (clients.count() == 0 && !setup_window) clients.clear();
         initialised_ = start_up(window);
     }
-    for (int slot = 0; slot < MIDIPLX_MAX_CLIENTS; ++slot) {
-        Client& c = clients[slot];
-        if (c.open()) continue;
-        c = Client{};
-        c.handle = int16_t(slot + MIDIPLX_HANDLE_BASE);
-        c.window = window;
-        c.instance = instance;
-        c.flags = uint8_t(flags);
-        c.in = make_ring_view(in);
-        c.out = make_ring_view(out);
-        post_setup(PXM_CLIENTOPENED, window, 0);
-        ++client_count;
-        if (c.timed()) ++timed_count;
-        return c.handle;
-    }
-    return 0;
+    Client* c = clients.open(instance, window, uint8_t(flags), in, out);
+    if (!c) return 0;
+    post_setup(PXM_CLIENTOPENED, window, 0);
+    return c->handle;
 }
 
 void ManagerState::close_midi(int16_t handle) {
     if (Client* c = client(handle)) {
         if (tempo_owner == handle) set_tempo_map(handle, RingBlock{});
-        --client_count;
-        if (c->timed()) --timed_count;
-        *c = Client{};
+        clients.close(*c);
     }
     bool any = false;
     for (const Client& c : clients) any = any || c.open();
@@ -138,28 +94,26 @@ void ManagerState::set_setup_window(uint16_t window) {
         if (!initialised_ && !starting) initialised_ = start_up(window);
         return;
     }
-    if (client_count == 0 && initialised_) shut_down();
+    if (clients.count() == 0 && initialised_) shut_down();
     setup_window = 0;
 }
 
 void ManagerState::exit_library() {
-    for (Client& c : clients) c = Client{};
-    client_count = timed_count = 0;
+    clients.clear();
     tempo_owner = 0;
-    tempo = RingView{};
+    tempo.release();
     if (initialised_) shut_down();
     free_multimedia_timer();
 }
 
 int16_t ManagerState::port_name(char* buffer, int16_t port, int16_t input) {
-    int count = input ? in_count : out_count;
-    if (!buffer || port < 0 || port >= count) return -1;
-    const PortRef& p = input ? in_ports[port] : out_ports[port];
-    if (!driver_installed(p.slot)) {
+    if (!buffer || !(input ? ports.in_exists(port) : ports.out_exists(port))) return -1;
+    const PortRef& p = input ? ports.in(port) : ports.out(port);
+    if (!ports.driver_installed(p.slot)) {
         buffer[0] = 0;
         return -1;
     }
-    const PORTDRIVER& d = drivers[p.slot].record;
+    const PORTDRIVER& d = input ? ports.in_driver(port) : ports.out_driver(port);
     if (d.port_name[0]) {
         std::memcpy(buffer, d.port_name, PORTDRIVER_NAME_SIZE);
         return p.port;

@@ -14,14 +14,14 @@ int64_t port_value(int16_t port, int value) {
 // The start-up thru destination: output port 0, unless it does not exist or its driver forbids
 // echoing input to it.
 int8_t ManagerState::default_thru() const {
-    if (out_count <= 0 || !driver_installed(out_ports[0].slot)) return -1;
-    return drivers[out_ports[0].slot].record.no_thru ? int8_t(-1) : int8_t(0);
+    if (!ports.out_usable(0)) return -1;
+    return ports.out_driver(0).no_thru ? int8_t(-1) : int8_t(0);
 }
 
 int16_t ManagerState::in_buffer_status(int16_t handle) {
     Client* c = client(handle);
     if (!c) return -1;
-    RingSnap s = snapshot(c->in);
+    RingSnap s = c->in.snapshot();
     if (!s.ok || s.read >= s.size) return 0;
     return int16_t(ring::used(s.size, s.write, s.read));
 }
@@ -33,7 +33,7 @@ int16_t ManagerState::in_buffer_status(int16_t handle) {
 int16_t ManagerState::in_message_length(int16_t handle) {
     Client* c = client(handle);
     if (!c) return 0;
-    RingSnap s = snapshot(c->in);
+    RingSnap s = c->in.snapshot();
     if (!s.ok || s.read >= s.size || s.read == s.write) return 0;
     const uint16_t used = ring::used(s.size, s.write, s.read);
     uint16_t i = s.read;
@@ -61,7 +61,7 @@ int16_t ManagerState::in_message(int16_t handle, uint8_t* buffer, int16_t size) 
     const int16_t length = in_message_length(handle);
     if (length <= 0 || !buffer || size <= 0) return 0;
     Client* c = client(handle);
-    RingSnap s = snapshot(c->in);
+    RingSnap s = c->in.snapshot();
     uint16_t i = s.read;
     const bool fixed = midi_data_length(s.data[i]) >= 0;
     int16_t n = 0;
@@ -72,7 +72,7 @@ int16_t ManagerState::in_message(int16_t handle, uint8_t* buffer, int16_t size) 
             break;
         i = ring::advance(i, s.size);
     }
-    ring::store_read(c->in.ring, i);
+    c->in.consume_to(i);
     return n;
 }
 
@@ -82,51 +82,50 @@ void ManagerState::set_thru(int16_t on) {
 }
 
 void ManagerState::set_in_filters(int16_t port, uint16_t bits) {
-    if (port < 0 || port >= in_count) return;
-    in_settings[port].filter = bits;
+    if (!ports.in_exists(port)) return;
+    ports.settings(port).filter = bits;
     broadcast(mask_all, PXM_SETTING, PXS_INFILTERS, port_value(port, bits));
 }
 
 void ManagerState::set_in_channel(int16_t port, int16_t channel) {
-    if (port < 0 || port >= in_count) return;
+    if (!ports.in_exists(port)) return;
     uint8_t ch = channel >= 0 && channel <= 15 ? uint8_t(channel) : 255;
-    in_settings[port].channel = ch;
+    ports.settings(port).channel = ch;
     broadcast(mask_all, PXM_SETTING, PXS_INCHANNEL, port_value(port, ch));
 }
 
 int16_t ManagerState::get_in_filters(int16_t port) {
-    return port >= 0 && port < in_count ? int16_t(in_settings[port].filter) : -1;
+    return ports.in_exists(port) ? int16_t(ports.settings(port).filter) : -1;
 }
 
 int16_t ManagerState::get_in_channel(int16_t port) {
-    return port >= 0 && port < in_count ? int16_t(in_settings[port].channel) : -1;
+    return ports.in_exists(port) ? int16_t(ports.settings(port).channel) : -1;
 }
 
 int16_t ManagerState::activate_input(int16_t port, int16_t on) {
-    if (port < 0 || port >= in_count) return 0;
-    const PortRef& p = in_ports[port];
-    if (driver_installed(p.slot) && drivers[p.slot].record.ActivateIn)
-        drivers[p.slot].record.ActivateIn(port, on);
-    in_settings[port].active = on;
+    if (!ports.in_exists(port)) return 0;
+    const PORTDRIVER& d = ports.in_driver(port);
+    if (ports.driver_installed(ports.in(port).slot) && d.ActivateIn) d.ActivateIn(port, on);
+    ports.settings(port).active = on;
     broadcast(mask_all, PXM_SETTING, PXS_INACTIVE, port_value(port, on));
     return on;
 }
 
 int16_t ManagerState::input_active(int16_t port) {
-    return port >= 0 && port < in_count ? in_settings[port].active : 0;
+    return ports.in_exists(port) ? ports.settings(port).active : 0;
 }
 
 int16_t ManagerState::set_in_thru(int16_t in_port, int16_t out_port) {
-    int16_t dest = out_port >= 0 && out_port < out_count ? out_port : -1;
-    if (in_port < 0 || in_port >= in_count) return -1; // no such input: nothing set
-    if (dest >= 0 && drivers[out_ports[dest].slot].record.no_thru) return in_settings[in_port].thru;
-    in_settings[in_port].thru = int8_t(dest);
+    int16_t dest = ports.out_exists(out_port) ? out_port : -1;
+    if (!ports.in_exists(in_port)) return -1; // no such input: nothing set
+    if (dest >= 0 && ports.out_driver(dest).no_thru) return ports.settings(in_port).thru;
+    ports.settings(in_port).thru = int8_t(dest);
     broadcast(mask_all, PXM_SETTING, PXS_INTHRU, port_value(in_port, dest));
     return dest;
 }
 
 int16_t ManagerState::get_in_thru(int16_t in_port) {
-    return in_port >= 0 && in_port < in_count ? in_settings[in_port].thru : -1;
+    return ports.in_exists(in_port) ? ports.settings(in_port).thru : -1;
 }
 
 } // namespace midiplx

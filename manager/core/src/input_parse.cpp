@@ -36,12 +36,12 @@ extern "C" void midiplx_store_in_bytes(int16_t byte, int16_t port) {
 }
 
 void ManagerState::reset_input_ports() {
-    for (InPortSettings& s : in_settings) s = InPortSettings{0x00FF, 255, -1, 1};
+    ports.reset_settings(InPortSettings{0x00FF, 255, -1, 1});
     for (InPortState& s : in_states) s = InPortState{};
 }
 
 uint8_t ManagerState::override_status(uint8_t status, int16_t port) const {
-    const uint8_t ch = in_settings[port].channel;
+    const uint8_t ch = ports.settings(port).channel;
     return status < 0xF0 && ch <= 15 ? uint8_t((status & 0xF0) | ch) : status;
 }
 
@@ -54,7 +54,7 @@ void ManagerState::stamp(InPortState& s) const {
 }
 
 void ManagerState::store_in_byte(int16_t byte, int16_t port) {
-    if (!initialised_ || port < 0 || port >= in_count) return;
+    if (!initialised_ || !ports.in_exists(port)) return;
     const uint8_t b = uint8_t(byte);
     InPortState& s = in_states[port];
     if (b >= 0xF8) {
@@ -74,7 +74,7 @@ void ManagerState::store_status_byte(InPortState& s, uint8_t b, int16_t port) {
     s.expected = uint16_t(midi_data_length(b) > 0 ? midi_data_length(b) : 0);
     s.received = 0;
     stamp(s);
-    const uint16_t filter = in_settings[port].filter;
+    const uint16_t filter = ports.settings(port).filter;
     const bool sync = port == int16_t(sync_port);
     if (b < 0xF0) {
         s.state = (filter & filter_bit(b)) ? in_collect : in_drop;
@@ -130,30 +130,8 @@ void ManagerState::store_data_byte(InPortState& s, uint8_t b, int16_t port) {
     }
 }
 
-namespace {
-
-enum class Append { stored, stored_in_empty, no_room, unusable };
-
-// Writes n bytes at the write index and publishes them together. One byte stays free, so that
-// a full ring never reads as empty.
-Append append_ring(const RingView& view, const uint8_t* bytes, int n) {
-    RingSnap r = snapshot(view);
-    if (!r.ok || r.read >= r.size) return Append::unusable;
-    if (n >= int(r.size) - int(ring::used(r.size, r.write, r.read))) return Append::no_room;
-    const bool was_empty = r.write == r.read;
-    uint16_t w = r.write;
-    for (int i = 0; i < n; ++i) {
-        r.data[w] = bytes[i];
-        w = ring::advance(w, r.size);
-    }
-    ring::store_write(view.ring, w);
-    return was_empty ? Append::stored_in_empty : Append::stored;
-}
-
-} // namespace
-
 bool ManagerState::append_input(Client& c, const uint8_t* bytes, int n, bool notify) {
-    const Append a = append_ring(c.in, bytes, n);
+    const Append a = c.in.append(bytes, n);
     if (a == Append::no_room) {
         if (!c.in_overrun) post_status(PXST_INPUTOVERRUN, c.handle);
         c.in_overrun = true;
@@ -173,11 +151,11 @@ void ManagerState::append_sysex_byte(uint8_t b) {
 void ManagerState::deliver(InPortState& s, int16_t port) {
     const uint8_t status = override_status(s.status, port);
     const int data = s.expected < sizeof s.data ? s.expected : int(sizeof s.data);
-    const int8_t dest = in_settings[port].thru;
-    if (thru_on && s.state != in_sysex && dest >= 0 && thru.ring) {
+    const int8_t dest = ports.settings(port).thru;
+    if (thru_on && s.state != in_sysex && dest >= 0 && thru.view()) {
         uint8_t rec[2 + sizeof s.data] = {status, uint8_t(dest)};
         for (int i = 0; i < data; ++i) rec[2 + i] = s.data[i];
-        append_ring(thru, rec, 2 + data); // a full thru ring drops the echo
+        thru.view().append(rec, 2 + data); // a full thru ring drops the echo
     }
     const bool exclusive = s.status == 0xF0 || s.status == 0xF7;
     for (Client& c : clients) {

@@ -264,7 +264,7 @@ bool Manager::initialised() const {
 }
 RINGBUF* Manager::tempo_map() const {
     Guard g;
-    return state_->tempo.ring;
+    return state_->tempo.buffer();
 }
 void Manager::release_client_notes(int16_t handle) {
     Guard g;

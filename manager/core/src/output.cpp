@@ -12,8 +12,8 @@ constexpr int max_loop_passes = 4096; // bounds one interrupt's work however fas
 
 void ManagerState::send_byte(int16_t byte, int16_t port) {
     if (!out_port_usable(port)) return;
-    const PortRef& p = out_ports[port];
-    const PORTDRIVER& d = drivers[p.slot].record;
+    const PortRef& p = ports.out(port);
+    const PORTDRIVER& d = ports.out_driver(port);
     for (int attempt = 0; attempt < send_retry_limit; ++attempt) {
         if (d.SendPortByte(byte, p.port)) return;
         post_status(PXST_REFUSED, 0);
@@ -23,8 +23,8 @@ void ManagerState::send_byte(int16_t byte, int16_t port) {
 
 int16_t ManagerState::send_message(int16_t length, const uint8_t* bytes, int16_t port) {
     if (!out_port_usable(port) || length <= 0 || !bytes) return 1;
-    const PortRef& p = out_ports[port];
-    const PORTDRIVER& d = drivers[p.slot].record;
+    const PortRef& p = ports.out(port);
+    const PORTDRIVER& d = ports.out_driver(port);
     if (!d.SendPortByte(int16_t(int8_t(bytes[0])), p.port)) return 0;
     for (int i = 1; i < length; ++i)
         for (int attempt = 0; attempt < send_retry_limit; ++attempt)
@@ -32,15 +32,14 @@ int16_t ManagerState::send_message(int16_t length, const uint8_t* bytes, int16_t
     return 1;
 }
 
-Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
-    if (!view.ring) return Take::end;
-    RingSnap s = snapshot(view);
+Take ManagerState::take_record(const RingView& view, uint8_t flags, Client* owner) {
+    if (!view) return Take::end;
+    RingSnap s = view.snapshot();
     if (!s.ok) return Take::end; // a ring whose header is not usable is left alone
-    RINGBUF* r = view.ring;
     uint16_t at = s.read;
     if (at >= s.size) {
         at = 0;
-        ring::store_read(r, 0);
+        view.consume_to(0);
     }
     if (at == s.write) return Take::nothing;
     const uint8_t* data = s.data;
@@ -59,8 +58,8 @@ Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
     };
 
     if (b < 0x80) {
-        int16_t port = int16_t(ring::load_last_port(r));
-        ring::store_read(r, send_run(at, port, out_port_usable(port)));
+        int16_t port = int16_t(view.last_port());
+        view.consume_to(send_run(at, port, out_port_usable(port)));
         return Take::sent;
     }
     bool timed = (flags & (CF_TICKTIME | CF_MSECTIME)) != 0;
@@ -76,7 +75,7 @@ Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
         uint32_t now = (flags & CF_TICKTIME) ? song_ticks : song_ms;
         if (due > now) return Take::nothing;
     }
-    ring::store_last_port(r, port);
+    view.set_last_port(port);
     bool usable = out_port_usable(port);
 
     if (fixed > 0) {
@@ -117,7 +116,7 @@ Take ManagerState::take_record(RingView& view, uint8_t flags, Client* owner) {
     } else if (b == 0xF1 || b == 0xF3 || b == 0xF2) {
         for (int k = (b == 0xF2 ? 2 : 1); k > 0 && i != s.write; --k) i = next(i);
     }
-    ring::store_read(r, i);
+    view.consume_to(i);
     return Take::sent;
 }
 
@@ -125,7 +124,7 @@ void ManagerState::output_loop() {
     for (int pass = 0; pass < max_loop_passes; ++pass) {
         bool work = false;
         metronome_step();
-        while (take_record(thru, CF_IMMEDIATE) == Take::sent) work = true;
+        while (take_record(thru.view(), CF_IMMEDIATE) == Take::sent) work = true;
         if (running && !counting_in) {
             apply_due_tempo_entries();
             bool all_done = true;
@@ -168,7 +167,7 @@ void ManagerState::release_hanging_notes() {
 void ManagerState::release_client_notes(Client& client) {
     // Records still in the ring of a program that has gone are not played: taken after this
     // release, a note-on would sound with nothing left to end it.
-    client.out = RingView{};
+    client.out.detach();
     for (int port = 0; port < MIDIPLX_MAX_PORTS; ++port)
         for (int ch = 0; ch < 16; ++ch)
             for (int note = 0; note < 128; ++note) {
@@ -185,7 +184,7 @@ void ManagerState::release_client_notes(Client& client) {
 void ManagerState::reset_controllers() {
     static constexpr uint8_t controllers[7][2] = {{1, 0},   {2, 0},   {64, 0}, {7, 127},
                                                   {10, 64}, {121, 0}, {123, 0}};
-    for (int port = 0; port < out_count; ++port)
+    for (int port = 0; port < ports.out_count(); ++port)
         for (int ch = 0; ch < 16; ++ch) {
             for (const auto& cc : controllers) {
                 uint8_t msg[3] = {uint8_t(0xB0 + ch), cc[0], cc[1]};

@@ -1,119 +1,19 @@
 // The tempo map handed over by a client, its entries applied during play, and the two position
-// walks (ticks to milliseconds and back) across it.
+// walks (ticks to milliseconds and back) across it. All of them read the copy in force only.
 #include "state.h"
+#include "tempo_walk.h"
 
 namespace midiplx {
 
-namespace {
-
-struct TempoEntry {
-    uint8_t kind;
-    uint32_t time;
-    uint16_t value;
-};
-
-// The map's data as far as it is in use and inside the block the owner declared.
-struct TempoMapView {
-    const uint8_t* data = nullptr;
-    uint16_t size = 0;
-    uint16_t used = 0;
-    bool ok = false;
-
-    explicit TempoMapView(const RingView& v) {
-        if (!v.ring) return;
-        size = ring::load_size(v.ring);
-        used = ring::load_write(v.ring);
-        data = ringbuf_data(v.ring);
-        ok = size != 0 && size <= v.capacity;
-        if (used > size) used = size;
-    }
-    // False at the end marker, at the end of the data, or for an entry cut off by it.
-    bool entry(uint32_t at, TempoEntry& e) const {
-        if (!ok || at >= used || data[at] == CONDUCTOR_END || at + CONDUCTOR_EVENT_SIZE > used)
-            return false;
-        const uint8_t* p = data + at;
-        e.kind = p[0];
-        e.time = uint32_t(p[1]) | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 24;
-        e.value = uint16_t(p[5] | p[6] << 8);
-        return true;
-    }
-};
-
-// Entries that would divide by zero (tempo 0, no ticks per beat, no beats per bar) are skipped.
-bool usable(const TempoEntry& e) {
-    switch (e.kind) {
-    case CONDUCTOR_TEMPO:
-    case CONDUCTOR_TEMPOSTEP:
-    case CONDUCTOR_BEATTICKS:
-        return e.value != 0;
-    case CONDUCTOR_BEATS:
-        return (e.value & 0xFF) != 0;
-    default:
-        return true;
-    }
-}
-
-// What the map's entries change, carried through a walk or through play.
-struct WalkState {
-    TempoSegment segment;
-    uint16_t beats = 4;
-    int16_t accent = 0;
-};
-
-// The one place an entry takes effect. A tempo or beat-length entry starts a new segment at its
-// own tick; an entry whose tick lies before the current segment (a map handed over while
-// playing) takes effect at late_at, the current song time. Returns the kind applied, 0 for an
-// entry skipped.
-uint8_t apply_entry(WalkState& w, const TempoEntry& e, uint64_t late_at = UINT64_MAX) {
-    if (!usable(e)) return 0;
-    auto restart = [&](uint16_t bpm, uint16_t tpb) {
-        w.segment = e.time < w.segment.tick && late_at != UINT64_MAX
-                        ? w.segment.from_time(late_at, bpm, tpb)
-                        : w.segment.from_tick(e.time, bpm, tpb);
-    };
-    switch (e.kind) {
-    case CONDUCTOR_TEMPO:
-    case CONDUCTOR_TEMPOSTEP:
-        restart(e.value, w.segment.tpb);
-        return e.kind;
-    case CONDUCTOR_BEATTICKS:
-        restart(w.segment.bpm, e.value);
-        return e.kind;
-    case CONDUCTOR_BEATS:
-        w.beats = uint16_t(e.value & 0xFF);
-        return e.kind;
-    case CONDUCTOR_ACCENT:
-        w.accent = int16_t(e.value & 0xFF);
-        return e.kind;
-    default:
-        return 0;
-    }
-}
-
-// Walks the map from its start while go(entry, state before it) holds. Returns the offset of
-// the entry it stopped at (or of the end).
-template <class Go> uint32_t walk(const TempoMapView& map, WalkState& w, Go go) {
-    uint32_t at = 0;
-    TempoEntry e;
-    while (map.entry(at, e) && go(e, w)) {
-        apply_entry(w, e);
-        at += CONDUCTOR_EVENT_SIZE;
-    }
-    return at;
-}
-
-} // namespace
-
 int16_t ManagerState::set_tempo_map(int16_t handle, RingBlock buffer) {
-    RingView view = make_ring_view(buffer);
+    const RingView view(buffer);
     if (tempo_owner == 0 || tempo_owner == handle) {
         if (buffer.ring && !client(handle)) return 0; // only an open client can own the map
         if (!buffer.ring) {
-            tempo = RingView{};
+            tempo.release();
             tempo_owner = 0;
         } else {
-            tempo = view;
-            ring::store_read(buffer.ring, 0);
+            tempo.take(view);
             tempo_owner = handle;
         }
         broadcast(CF_TICKTIME, PXM_TEMPOMAPOWNER, uint16_t(handle),
@@ -124,27 +24,23 @@ int16_t ManagerState::set_tempo_map(int16_t handle, RingBlock buffer) {
     if (!buffer.ring || !owner || !owner->window || !client(handle)) return 0;
     int16_t previous = tempo_owner;
     uint16_t window = owner->window;
-    int64_t current = host.buffer_token(tempo.ring);
+    int64_t current = host.buffer_token(tempo.buffer());
     int32_t answer = unlocked(
         [&] { return host.send_message(window, PXM_RELEASETEMPOMAP, uint16_t(handle), current); });
     // The answer counts only if nobody else took the map meanwhile and the asker is still open.
     if (answer != 0 && tempo_owner == previous && client(handle)) {
-        tempo = view;
-        ring::store_read(buffer.ring, 0);
+        tempo.take(view);
         tempo_owner = handle;
     }
     return 0;
 }
 
 void ManagerState::apply_due_tempo_entries() {
-    if (!tempo.ring) return;
-    TempoMapView map(tempo);
-    if (!map.ok) return;
-    uint16_t at = ring::load_read(tempo.ring);
-    if (at >= map.size) at = 0;
+    if (!tempo.buffer()) return;
+    uint32_t at = tempo.read();
     constexpr uint8_t timed = CF_TICKTIME | CF_MSECTIME;
     TempoEntry e;
-    while (map.entry(at, e) && e.time <= song_ticks) {
+    while (tempo.entry(at, e) && e.time <= song_ticks) {
         WalkState w{segment, beats_per_bar, accent};
         switch (apply_entry(w, e, song_ns)) {
         case CONDUCTOR_TEMPO:
@@ -170,18 +66,14 @@ void ManagerState::apply_due_tempo_entries() {
         default:
             break;
         }
-        at = uint16_t(at + CONDUCTOR_EVENT_SIZE);
-        if (at >= map.size) at = 0;
+        tempo.set_read(at + CONDUCTOR_EVENT_SIZE);
+        at = tempo.read();
     }
-    ring::store_read(tempo.ring, at);
 }
 
 void ManagerState::empty_timed_output_rings() {
-    for (Client& c : clients) {
-        if (!c.open() || !c.timed() || !c.out.ring) continue;
-        ring::store_read(c.out.ring, 0);
-        ring::store_write(c.out.ring, 0);
-    }
+    for (Client& c : clients)
+        if (c.open() && c.timed()) c.out.empty();
 }
 
 // The position walks start from tick 0 at time 0 with the current settings, apply every entry
@@ -189,11 +81,8 @@ void ManagerState::empty_timed_output_rings() {
 uint32_t ManagerState::set_tick_position(uint32_t target) {
     empty_timed_output_rings();
     WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
-    TempoMapView map(tempo);
-    if (map.ok) {
-        const uint32_t at =
-            walk(map, w, [&](const TempoEntry& e, const WalkState&) { return e.time <= target; });
-        ring::store_read(tempo.ring, uint16_t(at));
+    if (tempo.buffer()) {
+        tempo.set_read(walk_to_tick(tempo, w, target));
     }
     settle_position(w.segment, w.beats, w.accent, w.segment.ns_of(target), target);
     return target;
@@ -204,13 +93,8 @@ uint32_t ManagerState::set_ms_position(uint32_t target) {
     WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
     const uint64_t target_ns = uint64_t(target) * ns_per_ms;
     uint64_t examined_ns = 0;
-    TempoMapView map(tempo);
-    if (map.ok && map.used > 0) {
-        const uint32_t at = walk(map, w, [&](const TempoEntry& e, const WalkState& now) {
-            examined_ns = now.segment.ns_of(e.time);
-            return examined_ns < target_ns;
-        });
-        ring::store_read(tempo.ring, uint16_t(at));
+    if (tempo.used() > 0) {
+        tempo.set_read(walk_to_time(tempo, w, target_ns, examined_ns));
     }
     settle_position(w.segment, w.beats, w.accent, target_ns, w.segment.ticks_at(target_ns));
     return clamp_u32(Wide(examined_ns / ns_per_ms));
@@ -251,10 +135,10 @@ void ManagerState::finish_position(uint32_t ticks) {
             host.post_message(c.window, PXM_POSITION, 0, song_ticks);
     post_setup(PXM_POSITION, 0, song_ticks);
 
-    if (send_clock && sync_port < MIDIPLX_MAX_PORTS && in_settings[sync_port].thru >= 0) {
+    if (send_clock && sync_port < MIDIPLX_MAX_PORTS && ports.settings(sync_port).thru >= 0) {
         uint32_t s = ticks / 120;
         uint8_t spp[3] = {0xF2, uint8_t(s & 0x7F), uint8_t((s >> 7) & 0xFF)};
-        send_message(3, spp, in_settings[sync_port].thru);
+        send_message(3, spp, ports.settings(sync_port).thru);
     }
 }
 

@@ -14,9 +14,9 @@ int32_t ManagerState::info(int16_t selector) {
     auto flag = [](int16_t v) { return int32_t(v); };
     switch (selector) {
     case MS_INPORTCOUNT:
-        return in_count;
+        return ports.in_count();
     case MS_OUTPORTCOUNT:
-        return out_count;
+        return ports.out_count();
     case MS_MSECTIME:
         return int32_t(song_ms);
     case MS_SYNCMODE:
@@ -80,7 +80,7 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_METRODEVICE:
         return flag(metro_device);
     case MS_CLIENTCOUNT:
-        return client_count;
+        return clients.count();
     case MS_LASTERROR:
         return flag(last_error);
     case MS_MTCFRAMES:
@@ -90,7 +90,7 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_RESETONSTOP:
         return flag(reset_on_stop);
     case MS_TEMPOMAP:
-        return tempo.ring ? int32_t(host.buffer_token(tempo.ring)) : 0;
+        return tempo.buffer() ? int32_t(host.buffer_token(tempo.buffer())) : 0;
     case MS_VERSION:
         return MIDIPLX_VERSION_MAJOR | (MIDIPLX_VERSION_MINOR << 16);
     default:
@@ -216,9 +216,9 @@ int16_t ManagerState::read_timer_settings() {
 
 void ManagerState::set_sync_mode(uint16_t mode) {
     if (running && open_timed_clients() > 0) stop_clock();
-    if (sync_port < in_count) {
-        const PortRef& p = in_ports[sync_port];
-        const PORTDRIVER& d = drivers[p.slot].record;
+    if (ports.in_exists(sync_port)) {
+        const PortRef& p = ports.in(sync_port);
+        const PORTDRIVER& d = ports.in_driver(sync_port);
         if (driver_installed(p.slot) && d.SetSync && d.SetSync(int16_t(mode), p.port))
             sync_mode = mode;
     }
@@ -228,9 +228,9 @@ void ManagerState::set_sync_mode(uint16_t mode) {
 void ManagerState::stripe() {
     if (running && open_timed_clients() > 0) stop_clock();
     bool done = false;
-    if (sync_port < in_count) {
-        const PortRef& p = in_ports[sync_port];
-        const PORTDRIVER& d = drivers[p.slot].record;
+    if (ports.in_exists(sync_port)) {
+        const PortRef& p = ports.in(sync_port);
+        const PORTDRIVER& d = ports.in_driver(sync_port);
         done = driver_installed(p.slot) && d.StripeTape && d.StripeTape();
     }
     if (!done) {

@@ -79,20 +79,12 @@ template <class T> T entry(platform::ModuleHandle m, const char* name) {
 
 } // namespace
 
-bool ManagerState::driver_installed(int16_t slot) const {
-    return slot >= 0 && slot < MIDIPLX_MAX_DRIVERS && drivers[slot].record.installed != 0;
-}
-
-bool ManagerState::out_port_usable(int port) const {
-    return port >= 0 && port < out_count && driver_installed(out_ports[port].slot);
-}
-
 bool ManagerState::load_driver(const std::string& file, const std::string& params, int slot) {
     if (params.empty()) return false;
     DriverParams p = parse_params(params);
     platform::ModuleHandle module = platform::load_module(file);
     if (!module) return false;
-    DriverSlot& d = drivers[slot];
+    DriverSlot& d = ports.slot(slot);
     d = DriverSlot{};
     d.file = file;
     PORTDRIVER& r = d.record;
@@ -119,13 +111,9 @@ bool ManagerState::load_driver(const std::string& file, const std::string& param
     r.installed = installed;
     r.port_name[PORTDRIVER_NAME_SIZE - 1] = 0;
     if (!r.port_name[0]) r.GetTruePortName = entry<GetTruePortNameProc>(module, "GetTruePortName");
-    for (int16_t i = 0; i < r.in_port_count && in_count < MIDIPLX_MAX_PORTS; ++i) {
-        in_ports[in_count] = PortRef{int16_t(slot), i};
-        if (r.SetInCallBack) r.SetInCallBack(&midiplx_store_in_bytes, int16_t(in_count), i);
-        ++in_count;
-    }
-    for (int16_t i = 0; i < r.out_port_count && out_count < MIDIPLX_MAX_PORTS; ++i)
-        out_ports[out_count++] = PortRef{int16_t(slot), i};
+    ports.add_ports(int16_t(slot), [&](int16_t number, int16_t own) {
+        if (r.SetInCallBack) r.SetInCallBack(&midiplx_store_in_bytes, number, own);
+    });
     return true;
 }
 
@@ -138,12 +126,14 @@ void ManagerState::apply_startup_settings() {
     metro_device = 1;
     thru_on = 1;
     count_in = metronome = accent = mtc_thru = follow_start_stop = send_clock = 0;
-    for (int i = 0; i < in_count; ++i)
-        in_settings[i] = InPortSettings{0x00FF, 255, default_thru(), 1};
+    for (int i = 0; i < ports.in_count(); ++i)
+        ports.settings(i) = InPortSettings{0x00FF, 255, default_thru(), 1};
     if (load_key_map_file())
-        for (int p = 0; p < out_count; ++p) std::memset(key_assign[p], MIDIPLX_MAP_NONE, 16);
+        for (int p = 0; p < ports.out_count(); ++p)
+            std::memset(key_assign[p], MIDIPLX_MAP_NONE, 16);
     if (load_prog_map_file())
-        for (int p = 0; p < out_count; ++p) std::memset(prog_assign[p], MIDIPLX_MAP_NONE, 16);
+        for (int p = 0; p < ports.out_count(); ++p)
+            std::memset(prog_assign[p], MIDIPLX_MAP_NONE, 16);
 }
 
 bool ManagerState::start_up(uint16_t owner) {
@@ -153,10 +143,7 @@ bool ManagerState::start_up(uint16_t owner) {
     std::memset(hanging, 0, sizeof hanging);
     clear_assignments();
     reset_input_ports();
-    thru_block.assign(RINGBUF_BLOCK_SIZE(MIDIPLX_THRU_RING_SIZE), 0);
-    thru.ring = reinterpret_cast<RINGBUF*>(thru_block.data());
-    thru.ring->size = MIDIPLX_THRU_RING_SIZE;
-    thru.capacity = MIDIPLX_THRU_RING_SIZE;
+    thru.allocate(MIDIPLX_THRU_RING_SIZE);
 
     char keys[512];
     platform::get_profile_string("MIDIPlx.Ports", nullptr, "NONE", keys, sizeof keys,
@@ -183,8 +170,7 @@ bool ManagerState::start_up(uint16_t owner) {
         });
         if (answer == id_cancel) {
             finish_dialog();
-            thru_block.clear();
-            thru = RingView{};
+            thru.release();
             starting = false;
             release_active(this);
             return false;
@@ -221,7 +207,7 @@ bool ManagerState::start_up(uint16_t owner) {
         });
     }
     for (int16_t port = 0; port < MIDIPLX_MAX_PORTS; ++port)
-        activate_input(port, in_settings[port].active);
+        activate_input(port, ports.settings(port).active);
     finish_dialog();
     starting = false;
     return true;
@@ -231,16 +217,8 @@ void ManagerState::shut_down() {
     remove_timer();
     // Nothing sounds on once the manager has gone: the drivers are still there to end it.
     release_hanging_notes();
-    for (DriverSlot& d : drivers) {
-        if (!d.record.installed) continue;
-        if (d.record.RemoveMIDIPort) d.record.RemoveMIDIPort();
-        d.record.installed = 0;
-        if (d.record.library) platform::free_module(d.record.library);
-        d = DriverSlot{};
-    }
-    in_count = out_count = 0;
-    thru_block.clear();
-    thru = RingView{};
+    ports.remove_all();
+    thru.release();
     initialised_ = false;
     release_active(this);
 }

@@ -3,9 +3,13 @@
 #pragma once
 #include "midiplx/core.h"
 
+#include "clients.h"
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
+#include "ports.h"
+#include "rings.h"
+#include "tempo_map.h"
 #include "sync_transport.h"
 #include "tempo_segment.h"
 
@@ -15,61 +19,6 @@
 #include <vector>
 
 namespace midiplx {
-
-// A client's ring as the core sees it: the address and how many data bytes the block holds, so
-// that no index read from the header can reach outside the block.
-struct RingView {
-    RINGBUF* ring = nullptr;
-    uint32_t capacity = 0;
-};
-
-RingView make_ring_view(RingBlock block);
-
-// A consistent reading of a ring's header, checked against the block: ok is false for a ring
-// whose size is 0 or larger than the block, or whose write index is not below its size. A read
-// index at or beyond the size is left to the caller (the output rule resets it to 0).
-struct RingSnap {
-    uint8_t* data = nullptr;
-    uint16_t size = 0;
-    uint16_t write = 0;
-    uint16_t read = 0;
-    bool ok = false;
-};
-RingSnap snapshot(const RingView& view);
-
-struct Client {
-    int16_t handle = -1;
-    uint16_t window = 0;
-    uint16_t instance = 0;
-    uint8_t flags = 0;
-    uint8_t status = 0; // bit 0: PXM_TIME posted, not yet acknowledged
-    RingView in;
-    RingView out;
-    // A record did not fit in the input ring; reported once until one fits again.
-    bool in_overrun = false;
-    // Notes this client's records left sounding, per output port, channel and key: what has
-    // to be ended when the program goes away while others play on.
-    uint8_t notes[MIDIPLX_MAX_PORTS][16][128] = {};
-    bool open() const { return handle != -1; }
-    bool timed() const { return (flags & (CF_TICKTIME | CF_MSECTIME)) != 0; }
-};
-
-struct DriverSlot {
-    PORTDRIVER record{};
-    std::string file;
-};
-
-struct PortRef {
-    int16_t slot = 0;
-    int16_t port = 0; // the driver's own number
-};
-
-struct InPortSettings {
-    uint16_t filter = 0x00FF;
-    uint8_t channel = 255;
-    int8_t thru = -1;
-    int16_t active = 1;
-};
 
 // One input port's message assembly.
 struct InPortState {
@@ -144,8 +93,8 @@ class ManagerState {
     void shut_down();
     bool load_driver(const std::string& file, const std::string& params, int slot);
     void apply_startup_settings();
-    bool driver_installed(int16_t slot) const;
-    bool out_port_usable(int port) const;
+    bool driver_installed(int16_t slot) const { return ports.driver_installed(slot); }
+    bool out_port_usable(int port) const { return ports.out_usable(port); }
 
     // --- timer (timer.cpp) ---
     void bind_multimedia_timer();
@@ -199,7 +148,7 @@ class ManagerState {
     // --- output (output.cpp) ---
     void send_byte(int16_t byte, int16_t port);
     int16_t send_message(int16_t length, const uint8_t* bytes, int16_t port);
-    Take take_record(RingView& view, uint8_t flags, Client* owner = nullptr);
+    Take take_record(const RingView& view, uint8_t flags, Client* owner = nullptr);
     void output_loop();
     void release_hanging_notes();
     void release_client_notes(Client& client);
@@ -252,26 +201,18 @@ class ManagerState {
     int32_t mtc_frames(bool raw) const;
 
     // --- frame state ---
-    std::array<Client, MIDIPLX_MAX_CLIENTS> clients{};
-    int client_count = 0;
-    int timed_count = 0;
+    ClientTable clients;
     uint16_t setup_window = 0;
     bool initialised_ = false;
     bool starting = false;
     bool dialog_open = false;
 
-    std::array<DriverSlot, MIDIPLX_MAX_DRIVERS> drivers{};
-    std::array<PortRef, MIDIPLX_MAX_PORTS> in_ports{};
-    std::array<PortRef, MIDIPLX_MAX_PORTS> out_ports{};
-    int in_count = 0;
-    int out_count = 0;
-    std::array<InPortSettings, MIDIPLX_MAX_PORTS> in_settings{};
+    PortTable ports;
     std::array<InPortState, MIDIPLX_MAX_PORTS> in_states{};
     TimeCode mtc;
     TransportLink transport;
 
-    std::vector<uint8_t> thru_block; // the thru ring: header + 4096 + 1 bytes
-    RingView thru;
+    OwnedRing thru; // echoed input on its way to the thru destinations
 
     // --- settings ---
     uint16_t sync_mode = 0, sync_port = 0;
@@ -314,7 +255,7 @@ class ManagerState {
     uint32_t next_beat = 0, click_off_time = 20;
     uint16_t beat_counter = 0;
     int16_t tempo_owner = 0;
-    RingView tempo;
+    TempoMap tempo;
     bool external_start_pending = false;
     bool in_status = false, in_output = false;
 

@@ -58,14 +58,13 @@ int16_t store_midi_out(RINGBUF* r, size_t capacity, bool timed, const uint8_t* m
 int16_t ManagerState::store_out(int16_t handle, const uint8_t* message, int16_t port,
                                 size_t length) {
     Client* c = client(handle);
-    if (!c || !c->out.ring) return 0;
-    return store_midi_out(c->out.ring, c->out.capacity, c->timed(), message, port, length);
+    return c ? c->out.store(c->timed(), message, port, length) : 0;
 }
 
 int16_t ManagerState::out_buffer_status(int16_t handle) {
     Client* c = client(handle);
     if (!c) return -1;
-    RingSnap s = snapshot(c->out);
+    RingSnap s = c->out.snapshot();
     if (!s.ok || s.read >= s.size) return -1;
     return int16_t(ring::used(s.size, s.write, s.read) - 1);
 }

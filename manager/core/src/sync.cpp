@@ -77,8 +77,8 @@ void ManagerState::song_position(uint32_t beats16) {
     Saved saved[MIDIPLX_MAX_CLIENTS] = {};
     for (int i = 0; i < MIDIPLX_MAX_CLIENTS; ++i) {
         const Client& c = clients[i];
-        if (c.open() && c.timed() && c.out.ring)
-            saved[i] = {ring::load_read(c.out.ring), ring::load_write(c.out.ring)};
+        if (c.open() && c.timed() && c.out.ring())
+            saved[i] = {ring::load_read(c.out.ring()), ring::load_write(c.out.ring())};
     }
     const int16_t sending = send_clock;
     send_clock = 0;
@@ -87,9 +87,9 @@ void ManagerState::song_position(uint32_t beats16) {
     if (!running) return; // stopped, the position empties the timed output as always
     for (int i = 0; i < MIDIPLX_MAX_CLIENTS; ++i) {
         const Client& c = clients[i];
-        if (!c.open() || !c.timed() || !c.out.ring) continue;
-        ring::store_write(c.out.ring, saved[i].write);
-        ring::store_read(c.out.ring, saved[i].read);
+        if (!c.open() || !c.timed() || !c.out.ring()) continue;
+        ring::store_write(c.out.ring(), saved[i].write);
+        ring::store_read(c.out.ring(), saved[i].read);
     }
 }
 

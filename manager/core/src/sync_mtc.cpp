@@ -47,7 +47,7 @@ int32_t ManagerState::mtc_frames(bool raw) const {
 }
 
 void ManagerState::quarter_frame(uint8_t d) {
-    const int8_t dest = sync_port < MIDIPLX_MAX_PORTS ? in_settings[sync_port].thru : -1;
+    const int8_t dest = sync_port < MIDIPLX_MAX_PORTS ? ports.settings(sync_port).thru : -1;
     if (mtc_thru && dest >= 0) {
         // Sent at once: time code is worth nothing late.
         const uint8_t qf[2] = {0xF1, d};

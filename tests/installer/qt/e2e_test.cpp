@@ -46,7 +46,9 @@ int shell(const std::string& command) {
 }
 
 std::string q(const fs::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted(1, '\'');
+    quoted.append(p.string()).push_back('\'');
+    return quoted;
 }
 
 // Waits for a condition, up to a deadline.

@@ -141,6 +141,9 @@ class Engine : private TempoMapSink {
 
     // Tempo map hand-over and release (SETMIDITEMPOMAP).
     void hand_over_tempo_map();
+    // The manager plays the copy of the map taken at the hand-over: a map this program owns is
+    // handed over again before the manager walks it or plays it, so that edits since reach it.
+    void refresh_tempo_map();
 
     // Song settings to the manager.
     void send_song_settings();
