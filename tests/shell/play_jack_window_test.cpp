@@ -46,22 +46,10 @@ void write_legato_song(const fs::path& file) {
     ASSERT_TRUE(virella::write_song_file(song, file.string()).ok);
 }
 
-class QuietPresenter : public virella::MessagePresenter {
-  public:
-    int show(QWidget*, const QString& text, const QString&, virella::MessageButtons,
-             virella::MessageIcon) override {
-        shown.push_back(text.toStdString());
-        return virella::answer_ok;
-    }
-    std::vector<std::string> shown;
-};
-
 TEST(WindowPlayThroughJack, PlayFromTheTransportSoundsTheSongAndStopEndsEveryNote) {
     fs::path base = fs::temp_directory_path() / ("virella-window-jack-" + std::to_string(getpid()));
     ASSERT_TRUE(virella::test::make_private_home(base));
-    std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
-    std::ofstream(base / "home" / "SYSTEM.INI")
-        << "[Virella.MMSystem]\nSynthesizer=0\nALSA=0\nJACK=1\n";
+    virella::test::write_jack_only_settings(base / "home");
     write_legato_song(base / "legato.sng");
 
     virella::test::JackPeer jack;
@@ -71,7 +59,7 @@ TEST(WindowPlayThroughJack, PlayFromTheTransportSoundsTheSongAndStopEndsEveryNot
 
     {
         virella::QtManagerLink link;
-        QuietPresenter presenter;
+        virella::test::AnsweringPresenter presenter;
         virella::test::NoFiles chooser;
         virella::Frame frame(virella::test::live_frame_deps(
             link, presenter, chooser, QString(VIRELLA_TEST_SOURCE_DIR) + "/data/help",
@@ -79,7 +67,7 @@ TEST(WindowPlayThroughJack, PlayFromTheTransportSoundsTheSongAndStopEndsEveryNot
         frame.resize(1024, 700);
         frame.show();
         ASSERT_TRUE(frame.start(QString::fromStdString((base / "legato.sng").string())))
-            << (presenter.shown.empty() ? "" : presenter.shown.front());
+            << presenter.first_shown();
         virella::TransportBar& bar = *frame.transport();
         const QString stopped_at = bar.position_text();
 

@@ -18,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = virella::test::MidiBytes;
 
-// Yes to "Save recording?", OK to the rest.
-class YesPresenter : public virella::MessagePresenter {
-  public:
-    int show(QWidget*, const QString& text, const QString&, virella::MessageButtons buttons,
-             virella::MessageIcon) override {
-        shown.push_back(text.toStdString());
-        return buttons == virella::MessageButtons::yes_no ? virella::answer_yes
-                                                          : virella::answer_ok;
-    }
-    std::vector<std::string> shown;
-};
-
 std::vector<int> note_on_keys(const std::vector<Bytes>& got, size_t from) {
     std::vector<int> keys;
     for (size_t i = from; i < got.size(); ++i)
@@ -50,9 +38,7 @@ constexpr int kTolerance = 7;
 TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysBackInOrder) {
     fs::path base = fs::temp_directory_path() / ("virella-record-jack-" + std::to_string(getpid()));
     ASSERT_TRUE(virella::test::make_private_home(base));
-    std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
-    std::ofstream(base / "home" / "SYSTEM.INI")
-        << "[Virella.MMSystem]\nSynthesizer=0\nALSA=0\nJACK=1\n";
+    virella::test::write_jack_only_settings(base / "home");
 
     virella::test::JackPeer jack;
     std::string error;
@@ -68,14 +54,14 @@ TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysB
 
     {
         virella::QtManagerLink link;
-        YesPresenter presenter;
+        virella::test::AnsweringPresenter presenter;
         virella::test::NoFiles chooser;
         virella::Frame frame(virella::test::live_frame_deps(
             link, presenter, chooser, QString(VIRELLA_TEST_SOURCE_DIR) + "/data/help",
             base / "home"));
         frame.resize(1024, 700);
         frame.show();
-        ASSERT_TRUE(frame.start({})) << (presenter.shown.empty() ? "" : presenter.shown.front());
+        ASSERT_TRUE(frame.start({})) << presenter.first_shown();
         const virella::Song& song = frame.document().song();
         ASSERT_EQ(song.current_track, 0);
 

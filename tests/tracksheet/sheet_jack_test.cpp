@@ -19,16 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = virella::test::MidiBytes;
 
-class QuietPresenter : public virella::MessagePresenter {
-  public:
-    int show(QWidget*, const QString& text, const QString&, virella::MessageButtons,
-             virella::MessageIcon) override {
-        shown.push_back(text.toStdString());
-        return virella::answer_ok;
-    }
-    std::vector<std::string> shown;
-};
-
 bool heard(const std::vector<Bytes>& got, const Bytes& message) {
     return std::find(got.begin(), got.end(), message) != got.end();
 }
@@ -36,9 +26,7 @@ bool heard(const std::vector<Bytes>& got, const Bytes& message) {
 TEST(SheetThroughJack, PatchAndVolumeChangedInTheSheetAreHeardAtOnce) {
     fs::path base = fs::temp_directory_path() / ("virella-sheet-jack-" + std::to_string(getpid()));
     ASSERT_TRUE(virella::test::make_private_home(base));
-    std::ofstream(base / "home" / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
-    std::ofstream(base / "home" / "SYSTEM.INI")
-        << "[Virella.MMSystem]\nSynthesizer=0\nALSA=0\nJACK=1\n";
+    virella::test::write_jack_only_settings(base / "home");
     {
         virella::Song song;
         song.trkinfo[0].channel = 3;
@@ -52,7 +40,7 @@ TEST(SheetThroughJack, PatchAndVolumeChangedInTheSheetAreHeardAtOnce) {
         << error;
     {
         virella::QtManagerLink link;
-        QuietPresenter presenter;
+        virella::test::AnsweringPresenter presenter;
         virella::test::NoFiles chooser;
         virella::Frame frame(virella::test::live_frame_deps(
             link, presenter, chooser, QString(VIRELLA_TEST_SOURCE_DIR) + "/data/help",
@@ -60,7 +48,7 @@ TEST(SheetThroughJack, PatchAndVolumeChangedInTheSheetAreHeardAtOnce) {
         frame.resize(1024, 700);
         frame.show();
         ASSERT_TRUE(frame.start(QString::fromStdString((base / "sheet.sng").string())))
-            << (presenter.shown.empty() ? "" : presenter.shown.front());
+            << presenter.first_shown();
         virella::TrackSheetView& sheet = *frame.tracks().sheet();
         sheet.parentWidget()->showMaximized();
         sheet.setFocus();

@@ -7,6 +7,9 @@
 #include "frame.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace virella::test {
 
@@ -16,6 +19,25 @@ class NoFiles : public FileChooser {
     QString open_name(QWidget*, const QString&, const QString&) override { return {}; }
     QString save_name(QWidget*, const QString&, const QString&) override { return {}; }
 };
+
+// A person who answers Yes to every yes/no question and OK to every other message, and
+// remembers what was shown.
+class AnsweringPresenter : public MessagePresenter {
+  public:
+    int show(QWidget*, const QString& text, const QString&, MessageButtons buttons,
+             MessageIcon) override {
+        shown.push_back(text.toStdString());
+        return buttons == MessageButtons::yes_no ? answer_yes : answer_ok;
+    }
+    std::string first_shown() const { return shown.empty() ? "" : shown.front(); }
+    std::vector<std::string> shown;
+};
+
+// Settings in home that give the manager pxmpc with JACK as its only way out.
+inline void write_jack_only_settings(const std::filesystem::path& home) {
+    std::ofstream(home / "MPlxDemo.INI") << "[MIDIPlx.Ports]\npxmpc.so=0, 0, 0\n";
+    std::ofstream(home / "SYSTEM.INI") << "[Virella.MMSystem]\nSynthesizer=0\nALSA=0\nJACK=1\n";
+}
 
 inline FrameDeps live_frame_deps(QtManagerLink& link, MessagePresenter& presenter,
                                  FileChooser& chooser, const QString& help_dir,
