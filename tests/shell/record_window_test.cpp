@@ -8,6 +8,7 @@
 #include "files/setup_file.h"
 #include "files/songfile.h"
 #include "frame_record.h"
+#include "frame_tracks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <platform/profile.h>
+
+#include <QComboBox>
 
 #include <csignal>
 #include <filesystem>
@@ -230,6 +233,35 @@ TEST_F(RecordWindow, UserSetupOkWritesTheFiveKeysAndCancelChangesNothing) {
     EXPECT_EQ(u.interval, 7);
     EXPECT_EQ(platform::get_profile_int("USER", "EQUIPMENT", -1, kUserFile), 0);
     EXPECT_EQ(parts().user().interval, 7);
+}
+
+// EQUIPMENT is the bank-select method that new and reset tracks get; User Setup lists the
+// methods by name and its choice reaches the next New.
+TEST_F(RecordWindow, TheEquipmentSettingIsTheMethodOfNewAndResetTracks) {
+    ASSERT_TRUE(platform::write_profile_string("USER", "EQUIPMENT", "1", kUserFile));
+    ASSERT_TRUE(start());
+    for (int t : {0, 37, 63}) EXPECT_EQ(song().trkinfo[size_t(t)].bank_method, 1) << t;
+
+    const std::vector<std::string> methods = frame_->tracks().method_names();
+    ASSERT_GE(methods.size(), 3u);
+    int listed = -1;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<UserSetupDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        auto* list = d->findChild<QComboBox*>("combo 10");
+        listed = list->count();
+        EXPECT_EQ(list->currentIndex(), 1);
+        EXPECT_EQ(list->itemText(2).toStdString(), methods[2]);
+        list->setCurrentIndex(2);
+        d->findChild<QPushButton*>("button 1")->click();
+    });
+    ASSERT_TRUE(frame_->command(611));
+    EXPECT_EQ(listed, int(methods.size()));
+    ASSERT_TRUE(frame_->command(100)); // New
+    EXPECT_EQ(song().trkinfo[5].bank_method, 2);
+    song().trkinfo[5].bank_method = 0;
+    reset_track(song(), 5);
+    EXPECT_EQ(song().trkinfo[5].bank_method, 2);
 }
 
 // The program is killed with unsaved edits after an autosave; the next start offers the

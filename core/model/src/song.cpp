@@ -60,6 +60,7 @@ void new_song(Song& song) {
 Song fresh_song_like(const Song& song) {
     Song fresh(ManagerDefaults{});
     fresh.default_songinfo = song.default_songinfo;
+    fresh.default_bank_method = song.default_bank_method;
     for (int t = 0; t < kTracks; ++t) fresh.trkinfo[t].selected = song.trkinfo[t].selected;
     new_song(fresh);
     fresh.comments = song.comments;
@@ -84,7 +85,7 @@ void reset_track(Song& song, int t) {
     TrkInfo fresh;
     fresh.selected = song.trkinfo[t].selected;
     fresh.links[0] = uint16_t(t + 1);
-    fresh.bank_method = song.trkinfo[t].bank_method;
+    fresh.bank_method = song.default_bank_method;
     song.trkinfo[t] = fresh;
 }
 

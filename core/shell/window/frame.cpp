@@ -149,7 +149,8 @@ void Frame::begin_start(const QString& song_file) {
 bool Frame::finish_start(bool opened, const QString& song_file) {
     starting_ = false;
     create_permanent_views();
-    // The first song starts from the settings the manager holds.
+    // The first song starts from the settings the manager holds and the user's.
+    record_->load_user_settings();
     if (opened) start_song_from(document_.engine_song(), engine_->manager_defaults());
     engine_->set_ready(true);
     if (!song_file.isEmpty()) open_song(song_file);

@@ -43,6 +43,8 @@ class FrameRecord : public QObject, public RecordHost {
 
     // Start-up: the user settings and the setup file read, a crash's backup offered.
     void at_start();
+    // The user settings read; the first song's tracks are made after this.
+    void load_user_settings();
     // Exit: the setup file and the layout written when the settings ask; the backup removed.
     void at_exit();
     // One minute of the frame's autosave timer (tests call it directly).
@@ -69,6 +71,7 @@ class FrameRecord : public QObject, public RecordHost {
     bool read_setup_from(const QString& path);
 
   private:
+    void use_equipment();
     bool autosave_now();
     void offer_backup();
 

@@ -2,6 +2,7 @@
 // (User Setup 611, at start-up).
 #include "frame.h"
 #include "frame_record.h"
+#include "frame_tracks.h"
 
 #include "dialogs/user_setup_dialog.h"
 #include "files/file_io.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace virella {
@@ -21,8 +23,19 @@ QString FrameRecord::setup_path() const {
     return QDir(QString::fromStdString(platform::windows_directory())).filePath("virella.cfg");
 }
 
-void FrameRecord::at_start() {
+void FrameRecord::load_user_settings() {
     user_ = read_user_settings();
+    use_equipment();
+}
+
+// New and reset tracks take the user's default bank-select method.
+void FrameRecord::use_equipment() {
+    frame_.document().engine_song().default_bank_method =
+        uint8_t(std::clamp(user_.equipment, 0, 255));
+}
+
+void FrameRecord::at_start() {
+    load_user_settings();
     read_setup_from(setup_path());
     offer_backup();
     minute_timer_.start();
@@ -125,7 +138,11 @@ void FrameRecord::user_setup() {
     v.autosave = user_.autosave != 0;
     v.interval = unsigned(user_.interval);
     v.equipment = user_.equipment;
-    UserSetupDialog dialog(v, bank_method_names, &frame_);
+    QStringList names = bank_method_names;
+    if (names.isEmpty())
+        for (const std::string& n : frame_.tracks().method_names())
+            names << QString::fromStdString(n);
+    UserSetupDialog dialog(v, names, &frame_);
     if (dialog.exec() != QDialog::Accepted) return;
     const UserSetupValues out = dialog.values();
     user_.save_layout = out.save_layout;
@@ -133,6 +150,7 @@ void FrameRecord::user_setup() {
     user_.autosave = out.autosave;
     user_.interval = int(out.interval);
     user_.equipment = out.equipment;
+    use_equipment();
     write_user_settings(user_);
 }
 

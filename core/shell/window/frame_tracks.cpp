@@ -3,6 +3,7 @@
 #include "dialogs/key_signature_dialog.h"
 #include "frame.h"
 #include "frame/command_table.h"
+#include "frame_record.h"
 #include "help_window.h"
 #include "qt_track_dialogs.h"
 #include "track_sheet_view.h"
@@ -217,6 +218,11 @@ void Frame::add_track_handlers() {
 ViewWindow* Frame::make_track_sheet() {
     tracks_->load_start_up_files();
     return tracks_->make_sheet();
+}
+
+// The user's EQUIPMENT setting.
+int FrameTracks::default_method() {
+    return frame_.record_parts().user().equipment;
 }
 
 } // namespace virella

@@ -54,7 +54,7 @@ class FrameTracks : public SheetHost, public InstrumentHost {
 
     InstrumentDb& database() override { return database_; }
     std::vector<std::string> method_names() override { return methods_.names(); }
-    int default_method() override { return 0; }
+    int default_method() override;
     void audition(const TrkInfo& as_track) override;
     QStringList database_files() override;
     std::string read_path(const std::string& name) override { return places_.read_path(name); }

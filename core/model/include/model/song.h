@@ -46,6 +46,8 @@ struct Song {
     uint32_t song_position = 0;
     int current_track = 0;  // 0-based; -1 when none
     uint8_t solo_track = 0; // 1-based, 0 = none; never stored
+    // The user's default bank-select method: the one new and reset tracks get; never stored.
+    uint8_t default_bank_method = 0;
     bool recording = false;
     bool suppress_recompute = false; // one-shot: an editor already set the indices
     bool changed = false;
