@@ -1,0 +1,151 @@
+// The timer sleeps until something is due. Under a test clock that honours the manager's
+// deferrals a song plays with far fewer interrupts, yet every byte leaves with the moment it
+// was due, exactly as with an interrupt every period; a stopped clock takes none at all until
+// a call, an input or an immediate client's ring needs one.
+#include "support.h"
+
+#include "platform/clock.h"
+
+namespace midiplx::test {
+namespace {
+
+constexpr uint64_t ms_ns = 1000000;
+
+struct Played {
+    std::vector<FakeSent> bytes;
+    uint32_t interrupts = 0;
+    uint32_t song_ms = 0, song_ticks = 0;
+};
+
+std::vector<std::pair<uint8_t, uint64_t>> bytes_and_moments(const Played& p) {
+    std::vector<std::pair<uint8_t, uint64_t>> out;
+    for (const FakeSent& s : p.bytes) out.emplace_back(s.byte, s.moment);
+    return out;
+}
+
+// Interrupts until virtual time end_ns, counted.
+uint32_t run_until(uint64_t end_ns) {
+    uint32_t n = 0;
+    while (platform::now_ns() < end_ns && platform::test_clock::step()) ++n;
+    return n;
+}
+
+class NextDue : public ManagerTest {
+  protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        fake_->clock = &platform::moment_ns;
+    }
+    Ring& out_ring(int16_t handle) { return *rings_[size_t(handle - MIDIPLX_HANDLE_BASE) * 2 + 1]; }
+    // A timed record: status, port, due time, data.
+    static void put_timed(Ring& r, uint32_t due, std::initializer_list<uint8_t> msg) {
+        const std::vector<uint8_t> t = le32(due);
+        std::vector<uint8_t> rec{*msg.begin(), 0, t[0], t[1], t[2], t[3]};
+        rec.insert(rec.end(), msg.begin() + 1, msg.end());
+        for (uint8_t b : rec) r.put({b});
+    }
+    // A song of close and far notes with a metronome, played from zero for 3 s of virtual
+    // time after the start, with a tempo change by call after the first second.
+    Played play(bool deferring, int16_t client_flags, bool immediate_client) {
+        platform::test_clock::honour_deferrals(deferring);
+        settings_with_fake();
+        const int16_t h = open_client(5, client_flags, 4096);
+        if (immediate_client) open_client(6, CF_IMMEDIATE, 256);
+        use_timer(1);
+        manager_->SETFLAGSMIDI(MS_METRONOME, 1);
+        Ring& r = out_ring(h);
+        for (uint32_t due : {0u, 1u, 7u, 14u, 15u, 100u, 480u, 487u, 960u, 1500u, 1501u, 2400u}) {
+            put_timed(r, due, {0x90, uint8_t(40 + due % 50), 100});
+            put_timed(r, due + 3, {0x80, uint8_t(40 + due % 50), 0});
+        }
+        r.put({MIDIPLX_DATA_END});
+        EXPECT_EQ(start_clock(), 1);
+        clear_sent();
+        const uint64_t started = platform::now_ns();
+        Played p;
+        p.interrupts = run_until(started + 1000 * ms_ns);
+        manager_->SETMIDIBPM(90);
+        p.interrupts += run_until(started + 3000 * ms_ns);
+        p.bytes = sent_records();
+        p.song_ms = uint32_t(manager_->INFOMIDI(MS_MSECTIME));
+        p.song_ticks = uint32_t(manager_->INFOMIDI(MS_TICKTIME));
+        return p;
+    }
+};
+
+// Each case plays once with an interrupt every period and once with the timer told to sleep.
+TEST_F(NextDue, DeferredPlayGivesTheSameBytesAtTheSameMomentsWithFewerInterrupts) {
+    struct Case {
+        const char* what;
+        int16_t flags;
+        bool immediate;
+        uint32_t most_interrupts; // with deferral, of the 3000 periods
+    } cases[] = {
+        {"ticks", CF_TICKTIME, false, 120},
+        {"milliseconds", CF_MSECTIME, false, 120},
+        // Its ring is looked at every 20 ms besides.
+        {"ticks beside an immediate client", CF_TICKTIME, true, 300},
+    };
+    for (const Case& c : cases) {
+        const Played every = play(false, c.flags, c.immediate);
+        TearDown();
+        SetUp();
+        const Played deferred = play(true, c.flags, c.immediate);
+        TearDown();
+        SetUp();
+        ASSERT_GT(every.bytes.size(), 60u) << c.what;
+        EXPECT_EQ(bytes_and_moments(deferred), bytes_and_moments(every)) << c.what;
+        EXPECT_EQ(deferred.song_ms, every.song_ms) << c.what;
+        EXPECT_EQ(deferred.song_ticks, every.song_ticks) << c.what;
+        EXPECT_GE(every.interrupts, 2990u) << c.what;
+        EXPECT_LE(deferred.interrupts, c.most_interrupts) << c.what;
+    }
+}
+
+TEST_F(NextDue, AStoppedClockSleepsUntilACallOrAnImmediateRingNeedsIt) {
+    platform::test_clock::honour_deferrals(true);
+    settings_with_fake();
+    open_client(5, CF_TICKTIME);
+    use_timer(1);
+    platform::test_clock::advance_ms(5); // the first interrupt, which learns nothing is due
+    EXPECT_FALSE(platform::test_clock::step()) << "an interrupt while nothing can be due";
+    platform::test_clock::advance_ms(10000);
+    // A program with an immediate ring: looked at again and again, since its stores tell
+    // nobody; what it stores leaves at the next look.
+    const int16_t imm = open_client(6, CF_IMMEDIATE, 256);
+    const uint32_t looks = run_until(platform::now_ns() + 1000 * ms_ns);
+    EXPECT_GE(looks, 10u);
+    EXPECT_LE(looks, 100u);
+    clear_sent();
+    out_ring(imm).put({0x91, 1, 62, 90});
+    const uint64_t stored = platform::now_ns();
+    for (int i = 0; i < 100 && sent_records().size() < 3; ++i) platform::test_clock::step();
+    const std::vector<FakeSent> s = sent_records();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(hex({s[0].byte, s[1].byte, s[2].byte}), "91 3E 5A");
+    EXPECT_LE(s[0].moment - stored, 25 * ms_ns);
+    // Closed again: asleep until told.
+    manager_->CLOSEMIDI(imm);
+    platform::test_clock::advance_ms(100);
+    EXPECT_FALSE(platform::test_clock::step());
+}
+
+TEST_F(NextDue, AStartAfterALongSleepWaitsItsWholeDelayAndKeepsTime) {
+    platform::test_clock::honour_deferrals(true);
+    settings_with_fake();
+    open_client(5, CF_TICKTIME);
+    use_timer(1);
+    platform::test_clock::advance_ms(60000); // a minute asleep
+    const uint64_t asked = platform::now_ns();
+    ASSERT_EQ(start_clock(), 1);
+    EXPECT_GE(platform::now_ns() - asked, 1000 * ms_ns) << "the start delay was skipped";
+    const uint64_t started = platform::now_ns();
+    run_until(started + 2000 * ms_ns);
+    const uint64_t ms = (platform::now_ns() - started + ms_ns / 2) / ms_ns;
+    const uint32_t song_ms = uint32_t(manager_->INFOMIDI(MS_MSECTIME));
+    EXPECT_NEAR(double(song_ms), double(ms), 1.0);
+    EXPECT_EQ(uint32_t(manager_->INFOMIDI(MS_TICKTIME)), song_ms * 960 / 1000);
+}
+
+} // namespace
+} // namespace midiplx::test
