@@ -44,15 +44,31 @@ class NextDue : public ManagerTest {
         rec.insert(rec.end(), msg.begin() + 1, msg.end());
         for (uint8_t b : rec) r.put({b});
     }
-    // A song of close and far notes with a metronome, played from zero for 3 s of virtual
-    // time after the start, with a tempo change by call after the first second.
-    Played play(bool deferring, int16_t client_flags, bool immediate_client) {
+    // A song of close and far notes with a metronome and MIDI clock, played from zero for 3 s
+    // of virtual time after the start, with a tempo change by call after the first second;
+    // the interrupts of the last two seconds counted.
+    Played play(bool deferring, int16_t client_flags, bool immediate_client, bool multimedia,
+                bool tempo_map) {
         platform::test_clock::honour_deferrals(deferring);
-        settings_with_fake();
+        write_settings(std::string("[MIDIPlx.Ports]\nfakedrv.so=2, 330, 0\n[MIDIPlx.Timer]\n") +
+                       "Multimedia=" + (multimedia ? "1" : "0") + "\n");
         const int16_t h = open_client(5, client_flags, 4096);
+        EXPECT_EQ(manager_->multimedia_timer(), multimedia);
         if (immediate_client) open_client(6, CF_IMMEDIATE, 256);
         use_timer(1);
         manager_->SETFLAGSMIDI(MS_METRONOME, 1);
+        manager_->SETFLAGSMIDI(MS_SENDCLOCK, 1);
+        if (tempo_map) {
+            // Tempo steps between and on the notes' ticks.
+            rings_.push_back(std::make_unique<Ring>(64));
+            Ring& map = *rings_.back();
+            for (auto [tick, bpm] : {std::pair{8u, 97}, {480u, 61}, {1000u, 200}, {1501u, 133}}) {
+                const std::vector<uint8_t> t = le32(tick);
+                map.put({CONDUCTOR_TEMPO, t[0], t[1], t[2], t[3], uint8_t(bpm), 0});
+            }
+            map.put({CONDUCTOR_END});
+            EXPECT_EQ(manager_->SETMIDITEMPOMAP(h, map.get()), 1);
+        }
         Ring& r = out_ring(h);
         for (uint32_t due : {0u, 1u, 7u, 14u, 15u, 100u, 480u, 487u, 960u, 1500u, 1501u, 2400u}) {
             put_timed(r, due, {0x90, uint8_t(40 + due % 50), 100});
@@ -63,9 +79,11 @@ class NextDue : public ManagerTest {
         clear_sent();
         const uint64_t started = platform::now_ns();
         Played p;
-        p.interrupts = run_until(started + 1000 * ms_ns);
+        // The call comes at the same moment in both plays, between two wake-ups when the timer
+        // sleeps: it must see the song time as it stands then.
+        platform::test_clock::advance_ns(started + 1000 * ms_ns + 300000 - platform::now_ns());
         manager_->SETMIDIBPM(90);
-        p.interrupts += run_until(started + 3000 * ms_ns);
+        p.interrupts = run_until(started + 3000 * ms_ns);
         p.bytes = sent_records();
         p.song_ms = uint32_t(manager_->INFOMIDI(MS_MSECTIME));
         p.song_ticks = uint32_t(manager_->INFOMIDI(MS_TICKTIME));
@@ -78,26 +96,30 @@ TEST_F(NextDue, DeferredPlayGivesTheSameBytesAtTheSameMomentsWithFewerInterrupts
     struct Case {
         const char* what;
         int16_t flags;
-        bool immediate;
-        uint32_t most_interrupts; // with deferral, of the 3000 periods
+        bool immediate, multimedia, tempo_map;
+        uint32_t most_interrupts; // with deferral, of the 2000 periods counted
     } cases[] = {
-        {"ticks", CF_TICKTIME, false, 120},
-        {"milliseconds", CF_MSECTIME, false, 120},
+        {"ticks", CF_TICKTIME, false, false, false, 150},
+        {"milliseconds", CF_MSECTIME, false, false, false, 150},
+        {"ticks under a tempo map", CF_TICKTIME, false, false, true, 150},
         // Its ring is looked at every 20 ms besides.
-        {"ticks beside an immediate client", CF_TICKTIME, true, 300},
+        {"ticks beside an immediate client", CF_TICKTIME, true, false, false, 250},
+#ifdef MIDIPLX_HAVE_MMSYSTEM
+        {"ticks on the multimedia timer", CF_TICKTIME, false, true, true, 150},
+#endif
     };
     for (const Case& c : cases) {
-        const Played every = play(false, c.flags, c.immediate);
+        const Played every = play(false, c.flags, c.immediate, c.multimedia, c.tempo_map);
         TearDown();
         SetUp();
-        const Played deferred = play(true, c.flags, c.immediate);
+        const Played deferred = play(true, c.flags, c.immediate, c.multimedia, c.tempo_map);
         TearDown();
         SetUp();
         ASSERT_GT(every.bytes.size(), 60u) << c.what;
         EXPECT_EQ(bytes_and_moments(deferred), bytes_and_moments(every)) << c.what;
         EXPECT_EQ(deferred.song_ms, every.song_ms) << c.what;
         EXPECT_EQ(deferred.song_ticks, every.song_ticks) << c.what;
-        EXPECT_GE(every.interrupts, 2990u) << c.what;
+        EXPECT_GE(every.interrupts, 1990u) << c.what;
         EXPECT_LE(deferred.interrupts, c.most_interrupts) << c.what;
     }
 }

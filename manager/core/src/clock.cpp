@@ -47,6 +47,10 @@ void ManagerState::advance_clock(uint64_t periods) {
 // which nothing falls due only move song time on, each other one is served with its own moment,
 // so a record due in it is stamped where it was due. Stopped, the time passes at once.
 void ManagerState::tick() {
+    // A nested interrupt finds the outer one going through the periods: the time it would add
+    // is counted by the next.
+    if (in_tick) return;
+    in_tick = true;
     const uint64_t periods = elapsed_periods();
     if (!running || periods <= 1 || !timer_installed) {
         advance_clock(periods);
@@ -67,7 +71,14 @@ void ManagerState::tick() {
             due = next_due_ns();
         }
     }
+    in_tick = false;
     defer_timer();
+}
+
+// A call or an input between wake-ups first brings the clocks (and what fell due meanwhile) up
+// to now, so that it sees the song time an interrupt every period would have given it.
+void ManagerState::catch_up() {
+    if (timer_installed && initialised_) tick();
 }
 
 // One period after the clocks have advanced. Without work (nothing is due in it) only the song

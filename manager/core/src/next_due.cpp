@@ -137,6 +137,10 @@ void ManagerState::defer_timer() {
     }
 }
 
+CallGuard::CallGuard() {
+    if (ManagerState* m = active_manager()) m->catch_up();
+}
+
 CallGuard::~CallGuard() {
     if (ManagerState* m = active_manager()) m->defer_timer();
 }

@@ -169,6 +169,8 @@ class ManagerState {
     void advance_clock(uint64_t periods);
     // One period's song time and, with work, its status, output and tempo entries.
     void serve_period(bool work);
+    // Before a call or an input: the periods elapsed since the last interrupt, served.
+    void catch_up();
     // A new tempo or beat length from the current song time on, without a jump in ticks.
     void set_rate(uint16_t new_bpm, uint16_t new_tpb);
     void status_section();
@@ -334,7 +336,7 @@ class ManagerState {
     int16_t tempo_owner = 0;
     RingView tempo;
     bool external_start_pending = false;
-    bool in_status = false, in_output = false;
+    bool in_status = false, in_output = false, in_tick = false;
 
     // --- timer ---
     bool timer_installed = false;
@@ -362,11 +364,12 @@ class ManagerState {
 KeyMapEntry checked_key_entry(int key, const uint8_t* values);
 uint8_t checked_program(int program, int value);
 
-// The facade's lock around a call or an input: on release the timer is told when it is next
-// needed, since the call may have made something due sooner.
+// The facade's lock around a call or an input: taken, the clocks are brought up to now; on
+// release the timer is told when it is next needed, since the call may have made something
+// due sooner.
 struct CallGuard {
     platform::InterruptGuard lock;
-    CallGuard() = default;
+    CallGuard();
     ~CallGuard();
     CallGuard(const CallGuard&) = delete;
     CallGuard& operator=(const CallGuard&) = delete;
