@@ -27,8 +27,10 @@ class MomentScope {
 };
 
 // How late a timer routine may serve a due moment on purpose, merging wake-ups that fall close
-// together. A device that writes at the stamped moment adds this to its constant latency.
-constexpr uint64_t timer_coalescing_ns = 8000000;
+// together: the manager's historical 6 ms tick, so that a device that sends at once is never
+// later than it was then. A device that writes at the stamped moment adds this to its constant
+// latency instead.
+constexpr uint64_t timer_coalescing_ns = 6000000;
 
 namespace test_clock {
 // Switches every periodic timer (the 8253's channel 0, multimedia timer events) to virtual time:
