@@ -27,15 +27,15 @@ TEST(SmfTempo, MicrosecondsPerQuarterRoundToTheNearestBpm) {
         uint32_t us;
         uint16_t bpm;
     } cases[] = {
-        {500000, 120},               // exact
-        {857143, 70},                // 69.99998: truncation gave 69
-        {600001, 100},               // just under a whole BPM
-        {631579, 95},                // 94.99999
-        {923077, 65},                // 64.99999
-        {1000000, 60},               // exact
-        {461539, 130},               // 129.9999
-        {666666, 90},                // 90.0001: rounds down
-        {60000000 / 1000 + 1, 1000}, // fast tempos round the same way
+        {500000, 120}, // exact
+        {857143, 70},  // 69.99998: truncation gave 69
+        {600001, 100}, // just under a whole BPM
+        {631579, 95},  // 94.99999
+        {923077, 65},  // 64.99999
+        {1000000, 60}, // exact
+        {461539, 130}, // 129.9999
+        {666666, 90},  // 90.0001: rounds down
+        {240001, 250}, // 249.999: fast tempos round the same way
     };
     for (const Case& c : cases) {
         const std::string track =

@@ -78,7 +78,10 @@ void ManagerState::tick() {
 // A call or an input between wake-ups first brings the clocks (and what fell due meanwhile) up
 // to now, so that it sees the song time an interrupt every period would have given it.
 void ManagerState::catch_up() {
-    if (timer_installed && initialised_) tick();
+    if (!timer_installed || !initialised_ || in_tick) return;
+    const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
+    const uint64_t now = platform::now_ns();
+    if (now > timer_base_ns && (now - timer_base_ns) / period_ns > timer_periods) tick();
 }
 
 // One period after the clocks have advanced. Without work (nothing is due in it) only the song
