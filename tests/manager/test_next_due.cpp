@@ -169,5 +169,49 @@ TEST_F(NextDue, AStartAfterALongSleepWaitsItsWholeDelayAndKeepsTime) {
     EXPECT_EQ(uint32_t(manager_->INFOMIDI(MS_TICKTIME)), song_ms * 960 / 1000);
 }
 
+// An input between wake-ups is stamped with the song time of its moment, as with an interrupt
+// every period, and its thru echo wakes a timer asleep until told.
+TEST_F(NextDue, InputIsStampedWithTheTimeOfItsMomentAndItsThruWakesTheTimer) {
+    uint32_t stamps[2] = {};
+    for (bool deferring : {false, true}) {
+        platform::test_clock::honour_deferrals(deferring);
+        settings_with_fake();
+        const int16_t h = open_client(5, CF_TICKTIME);
+        use_timer(1);
+        put_timed(out_ring(h), 5000, {0x90, 60, 100}); // far off: the timer sleeps long
+        ASSERT_EQ(start_clock(), 1);
+        const uint64_t started = platform::now_ns();
+        platform::test_clock::advance_ns(started + 357 * ms_ns + 400000 - platform::now_ns());
+        fake_->callback(0x90, 0);
+        fake_->callback(64, 0);
+        fake_->callback(90, 0);
+        Ring& in = *rings_[size_t(h - MIDIPLX_HANDLE_BASE) * 2];
+        const std::vector<uint8_t> record = in.contents();
+        ASSERT_EQ(record.size(), 8u) << deferring;
+        stamps[deferring] =
+            uint32_t(record[2] | record[3] << 8 | record[4] << 16 | record[5] << 24);
+        TearDown();
+        SetUp();
+    }
+    EXPECT_EQ(stamps[1], stamps[0]);
+    EXPECT_GT(stamps[0], 300u);
+
+    platform::test_clock::honour_deferrals(true);
+    settings_with_fake();
+    open_client(5, CF_TICKTIME);
+    use_timer(1);
+    ASSERT_EQ(manager_->SETMIDIINTHRU(0, 0), 0); // input 0 echoed to output 0
+    platform::test_clock::advance_ms(50);
+    ASSERT_FALSE(platform::test_clock::step()) << "asleep until told";
+    clear_sent();
+    fake_->callback(0x91, 0);
+    fake_->callback(62, 0);
+    fake_->callback(70, 0);
+    ASSERT_TRUE(platform::test_clock::step()) << "the echo woke nothing";
+    const std::vector<FakeSent> s = sent_records();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(hex({s[0].byte, s[1].byte, s[2].byte}), "91 3E 46");
+}
+
 } // namespace
 } // namespace midiplx::test
