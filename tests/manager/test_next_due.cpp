@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+#include <map>
+
 namespace midiplx::test {
 namespace {
 
@@ -44,11 +46,13 @@ class NextDue : public ManagerTest {
         rec.insert(rec.end(), msg.begin() + 1, msg.end());
         for (uint8_t b : rec) r.put({b});
     }
-    // A song of close and far notes with a metronome and MIDI clock, played from zero for 3 s
+    // A song of close and far notes (with their ends, or only the notes in time order) with a
+    // metronome and MIDI clock, played from zero for 3 s
     // of virtual time after the start, with a tempo change by call after the first second;
     // the interrupts of the last two seconds counted.
+    static uint8_t key_of(uint32_t due) { return uint8_t(30 + due % 97); }
     Played play(bool deferring, int16_t client_flags, bool immediate_client, bool multimedia,
-                bool tempo_map) {
+                bool tempo_map, bool in_order = false) {
         platform::test_clock::honour_deferrals(deferring);
         write_settings(std::string("[MIDIPlx.Ports]\nfakedrv.so=2, 330, 0\n[MIDIPlx.Timer]\n") +
                        "Multimedia=" + (multimedia ? "1" : "0") + "\n");
@@ -70,9 +74,10 @@ class NextDue : public ManagerTest {
             EXPECT_EQ(manager_->SETMIDITEMPOMAP(h, map.get()), 1);
         }
         Ring& r = out_ring(h);
+        // Each note's end follows it in the ring, so some records wait behind a later one.
         for (uint32_t due : {0u, 1u, 7u, 14u, 15u, 100u, 480u, 487u, 960u, 1500u, 1501u, 2400u}) {
-            put_timed(r, due, {0x90, uint8_t(40 + due % 50), 100});
-            put_timed(r, due + 3, {0x80, uint8_t(40 + due % 50), 0});
+            put_timed(r, due, {0x90, key_of(due), 100});
+            if (!in_order) put_timed(r, due + 3, {0x80, key_of(due), 0});
         }
         r.put({MIDIPLX_DATA_END});
         EXPECT_EQ(start_clock(), 1);
@@ -167,6 +172,27 @@ TEST_F(NextDue, AStartAfterALongSleepWaitsItsWholeDelayAndKeepsTime) {
     const uint32_t song_ms = uint32_t(manager_->INFOMIDI(MS_MSECTIME));
     EXPECT_NEAR(double(song_ms), double(ms), 1.0);
     EXPECT_EQ(uint32_t(manager_->INFOMIDI(MS_TICKTIME)), song_ms * 960 / 1000);
+}
+
+// A timed record's bytes stand for the moment song time reached its due time, between two
+// interrupts, not for the interrupt that served it: at 120 BPM and 480 ticks per beat, tick d
+// falls d x 60 s / 57600 after tick 0, rounded up to the nanosecond.
+TEST_F(NextDue, TimedRecordsStandForTheirExactDueMoment) {
+    for (bool deferring : {false, true}) {
+        const Played p = play(deferring, CF_TICKTIME, false, false, false, true);
+        std::map<uint32_t, uint64_t> on; // due tick -> moment of its note-on's status byte
+        for (size_t i = 0; i + 1 < p.bytes.size(); ++i)
+            if (p.bytes[i].byte == 0x90)
+                for (uint32_t due : {0u, 1u, 7u, 14u, 15u, 100u, 480u, 487u, 960u})
+                    if (p.bytes[i + 1].byte == key_of(due)) on.emplace(due, p.bytes[i].moment);
+        ASSERT_EQ(on.size(), 9u) << deferring;
+        for (auto [due, moment] : on) {
+            const uint64_t exact = (uint64_t(due) * 60000000000u + 57599) / 57600;
+            EXPECT_EQ(moment - on[0], exact) << "tick " << due << (deferring ? ", deferred" : "");
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 // An input between wake-ups is stamped with the song time of its moment, as with an interrupt

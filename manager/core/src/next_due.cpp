@@ -78,6 +78,19 @@ uint64_t ManagerState::song_time_due(uint64_t t) const {
     return period_moment(timer_periods + periods);
 }
 
+uint64_t ManagerState::due_moment(uint8_t flags, uint32_t due) const {
+    if (!running || counting_in || sync_mode != 0 || !timer_installed || timer_periods == 0)
+        return platform::moment_ns();
+    const uint64_t song_due =
+        (flags & CF_TICKTIME) ? segment.ns_of(due) : uint64_t(due) * ns_per_ms;
+    const uint64_t served = period_moment(timer_periods);
+    const uint64_t earliest = period_moment(timer_periods - 1); // a record that came late
+    if (song_due >= song_ns) return served;
+    // Song time runs `multiplier` times as fast as the machine's while fast-forwarding.
+    const uint64_t back = (song_ns - song_due) / multiplier;
+    return back >= served - earliest ? earliest : served - back;
+}
+
 uint64_t ManagerState::tick_due(uint32_t tick) const {
     return tick <= song_ticks ? 0 : song_time_due(segment.ns_of(tick));
 }

@@ -196,6 +196,9 @@ class ManagerState {
     // The end of timer period n on the machine's time base.
     uint64_t period_moment(uint64_t n) const;
     uint64_t song_time_due(uint64_t song_time_ns) const;
+    // The machine time a timed record due at `due` (ticks, or ms for CF_MSECTIME) stands for,
+    // within the period being served: where song time reached it between two interrupts.
+    uint64_t due_moment(uint8_t flags, uint32_t due) const;
     uint64_t tick_due(uint32_t tick) const;
 
     // --- tempo map and positions (position.cpp) ---
