@@ -222,8 +222,8 @@ TEST_F(PxmpcJackTest, EachMessageLeavesTheReportedLatencyAfterItsMoment) {
         period + jack_nframes_t(platform::timer_coalescing_ns * rate / 1000000000u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // Notes at moments spread over the phases of the cycle, each standing for a moment this
-    // far back (0: the send's own).
-    const uint64_t back_ns[] = {0, 0, 2000000, 6000000, 0, 7000000, 1000000, 0, 3000000};
+    // far back (0: the send's own), never more than the coalescing the latency covers.
+    const uint64_t back_ns[] = {0, 0, 2000000, 5500000, 0, 5000000, 1000000, 0, 3000000};
     struct Sent {
         jack_nframes_t before, after, back;
     };
