@@ -2,11 +2,14 @@
 // played through the real service into an MPU-401 model whose wire ends nowhere. The player
 // runs in a child process (its rusage); the service's whole time, its start-up included, is
 // read from /proc just before it ends. The reference, in the same run, is the CPU time it takes
-// to copy the same song's events in memory.
+// to copy the same song's events in memory. Then the same service idle: a program holding the
+// player's two clients (timed and immediate) with the clock stopped, both read from /proc over
+// a few seconds.
 #include "bench_engine.h"
 
 #include "engine/play.h"
 #include "files/smf.h"
+#include "midiplx/midiplx.h"
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +128,57 @@ double bare_timer_cpu(double seconds, uint64_t period_ns, uint64_t slice_ns) {
     return cpu_ms;
 }
 
+// A program with the player's clients open and the clock stopped, until its pipe closes.
+pid_t start_idle_client(int& hold, int& ready) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(to_child[1]);
+        close(from_child[0]);
+        const int16_t timed = OPENMIDI(0, 0, CF_TICKTIME, ALLOCMIDIRING(800), ALLOCMIDIRING(8192));
+        const int16_t immediate =
+            OPENMIDI(0, 0, CF_IMMEDIATE, ALLOCMIDIRING(800), ALLOCMIDIRING(1024));
+        const char ok = timed && immediate ? 1 : 0;
+        if (write(from_child[1], &ok, 1) != 1) _exit(1);
+        char c;
+        while (read(to_child[0], &c, 1) > 0) {
+        }
+        CLOSEMIDI(immediate);
+        CLOSEMIDI(timed);
+        _exit(0);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    hold = to_child[1];
+    ready = from_child[0];
+    return pid;
+}
+
+// The service's and the idle program's CPU per second over `seconds`, after a second to
+// settle, in a runtime directory of its own.
+void run_idle(const std::string& runtime, double seconds) {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    int hold = -1, ready = -1;
+    const pid_t child = start_idle_client(hold, ready);
+    char ok = 0;
+    if (child <= 0 || read(ready, &ok, 1) != 1 || !ok) {
+        std::printf("idle_client_open: failed\n");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const pid_t service = service_pid(runtime);
+    const double s0 = process_cpu(service), c0 = process_cpu(child);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double s1 = process_cpu(service), c1 = process_cpu(child);
+    close(hold);
+    close(ready);
+    waitpid(child, nullptr, 0);
+    std::printf("idle_seconds: %.1f\n", seconds);
+    std::printf("idle_midiplxd_cpu_ms_per_second: %.2f\n", 1000 * (s1 - s0) / seconds);
+    std::printf("idle_client_cpu_ms_per_second: %.2f\n", 1000 * (c1 - c0) / seconds);
+}
+
 } // namespace
 
 void run_cpu(double seconds) {
@@ -194,6 +248,11 @@ void run_cpu(double seconds) {
                 bare_timer_cpu(bare_seconds, 6000000, 6000000));
     std::printf("bare_6ms_timer_5ms_slices_cpu_ms_per_second: %.2f\n",
                 bare_timer_cpu(bare_seconds, 6000000, 5000000));
+    std::fflush(stdout);
+    const std::string idle_runtime = base + "/run-idle";
+    fs::create_directories(idle_runtime);
+    fs::permissions(idle_runtime, fs::perms::owner_all);
+    run_idle(idle_runtime, std::min(seconds, 10.0));
     std::fflush(stdout);
     std::error_code ec;
     fs::remove_all(base, ec);

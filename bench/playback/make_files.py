@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Writes the benchmark's MIDI files with tools other than ours, and for each the times at
-which mido says its messages fall due: one line per message, "seconds hex-bytes".
+which mido says its messages fall due: one line per message, "seconds hex-bytes". Beside them,
+".held.due": the same with each tempo as the song holds it, a whole BPM (the nearest), which
+differs only for the file of fractional tempos.
 
 usage: make_files.py OUTDIR SECONDS
 """
@@ -112,19 +114,49 @@ def abc(path):
     subprocess.run(['abc2midi', src, '-o', path], check=True, stdout=subprocess.DEVNULL)
 
 
+def fraction(path):
+    """Tempos that are no whole BPM, some within a hair of one (857143 us is 69.99998 BPM),
+    some not (631000 us is 95.087 BPM), a change every four beats, notes on 1/8."""
+    tempos = [857143, 631000, 461538, 652174, 500001, 731707]
+    f = mido.MidiFile(type=1, ticks_per_beat=480)
+    cond, music = mido.MidiTrack(), mido.MidiTrack()
+    f.tracks += [cond, music]
+    elapsed, i = 0.0, 0
+    while elapsed < seconds:
+        tempo = tempos[i % len(tempos)]
+        cond.append(mido.MetaMessage('set_tempo', tempo=tempo, time=0 if i == 0 else 1920))
+        for k in range(8):
+            key = 50 + (i * 3 + k * 7) % 30
+            music.append(mido.Message('note_on', note=key, velocity=80, time=0))
+            music.append(mido.Message('note_off', note=key, velocity=0, time=240))
+        elapsed += 4 * tempo / 1e6
+        i += 1
+    f.save(path)
+
+
+def held(tempo):
+    """The tempo as the song holds it: the nearest whole BPM, back in microseconds."""
+    bpm = (60000000 + tempo // 2) // tempo
+    return 60000000 / bpm
+
+
 def due_times(path):
-    with open(path + '.due', 'w') as fh:
-        now = 0.0
-        for msg in mido.MidiFile(path):
-            now += msg.time
-            if msg.is_meta:
-                continue
-            fh.write('%.9f %s\n' % (now, msg.hex().replace(' ', '')))
+    for suffix, tempo_of in [('.due', lambda t: t), ('.held.due', held)]:
+        mid = mido.MidiFile(path)
+        with open(path + suffix, 'w') as fh:
+            now, tempo = 0.0, 500000
+            for msg in mido.merge_tracks(mid.tracks):
+                now += mido.tick2second(msg.time, mid.ticks_per_beat, tempo_of(tempo))
+                if msg.type == 'set_tempo':
+                    tempo = msg.tempo
+                if msg.is_meta:
+                    continue
+                fh.write('%.9f %s\n' % (now, msg.hex().replace(' ', '')))
 
 
 os.makedirs(out, exist_ok=True)
 for name, make in [('ramp', ramp), ('dense', dense), ('sysex', sysex), ('csvmidi', csv),
-                   ('abc2midi', abc)]:
+                   ('abc2midi', abc), ('fraction', fraction)]:
     p = os.path.join(out, name + '.mid')
     make(p)
     due_times(p)

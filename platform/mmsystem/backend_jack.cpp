@@ -3,13 +3,16 @@
 // callback only moves bytes between lock-free rings and the port buffers; input is delivered
 // to the sinks by a plain thread that the process callback wakes.
 //
-// Output keeps time: each message carries the JACK frame time at which it was handed to the
-// device and is written at that frame one period later, so the timer's rhythm reaches the port
-// with a constant latency of one period (reported as the output ports' capture latency)
-// instead of being gathered at the start of the next cycle.
+// Output keeps time: each message carries the JACK frame of the moment it was handed to the
+// device (platform::moment_ns, which on the manager's timer is the moment the message was due,
+// even when the timer served it late on purpose) and is written at that frame one period plus
+// the timer's coalescing time later. The timer's rhythm so reaches the port with a constant
+// latency (reported as the output ports' capture latency) instead of being gathered at the
+// start of the next cycle.
 #include "mm_devices.h"
 
 #include "jack_client.h"
+#include "platform/clock.h"
 
 #include <cerrno>
 #include <jack/jack.h>
@@ -18,6 +21,7 @@
 #include <semaphore.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -82,18 +86,30 @@ bool peek_record(jack_ringbuffer_t* ring, OutRecord& r) {
     return jack_ringbuffer_read_space(ring) >= out_header + r.size;
 }
 
-// Real-time: no allocation, no locks. A message is due at the frame it arrived at plus one
-// period: in this cycle at offset arrived + frames - start. One that arrived during this cycle
-// waits for the next; one that is overdue (the cycle ran late) goes first, in order.
+// The frames the timer may serve a message late on purpose, at this sample rate.
+jack_nframes_t coalescing_frames(jack_client_t* client) {
+    return jack_nframes_t(platform::timer_coalescing_ns * jack_get_sample_rate(client) /
+                          1000000000u);
+}
+
+// What output ports add to what passes through them: one period and the coalescing time.
+jack_nframes_t output_latency(jack_client_t* client) {
+    return jack_get_buffer_size(client) + coalescing_frames(client);
+}
+
+// Real-time: no allocation, no locks. A message is due at the frame it arrived at plus the
+// output latency: in this cycle at offset arrived + latency - start. One due later waits; one
+// that is overdue (the cycle or the timer ran late) goes first, in order.
 void drain_output(Slot& slot, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(slot.port, frames);
     jack_midi_clear_buffer(buffer);
     const jack_nframes_t start = jack_last_frame_time(slot.client);
+    const jack_nframes_t latency = frames + coalescing_frames(slot.client);
     jack_nframes_t last = 0;
     bool written = false;
     OutRecord r;
     while (peek_record(slot.ring, r)) {
-        const int32_t offset = int32_t(r.arrived + frames - start);
+        const int32_t offset = int32_t(r.arrived + latency - start);
         if (offset >= int32_t(frames)) break;
         jack_nframes_t at = offset < 0 ? 0 : jack_nframes_t(offset);
         if (at < last) at = last;
@@ -110,14 +126,13 @@ void drain_output(Slot& slot, jack_nframes_t frames) {
     }
 }
 
-// Output ports add one period to what passes through them.
 void report_latency(jack_latency_callback_mode_t mode, void*) {
     if (mode != JackCaptureLatency) return;
     Jack& j = jack();
     for (Slot& slot : j.outputs) {
         if (!slot.active.load(std::memory_order_acquire) || !slot.port) continue;
-        const jack_nframes_t period = jack_get_buffer_size(slot.client);
-        jack_latency_range_t range{period, period};
+        const jack_nframes_t latency = output_latency(slot.client);
+        jack_latency_range_t range{latency, latency};
         jack_port_set_latency_range(slot.port, JackCaptureLatency, &range);
     }
 }
@@ -279,6 +294,18 @@ void close_slot(Slot& slot, bool drain) {
     slot.client = nullptr;
 }
 
+// JACK's frame for platform::moment_ns(). Both clocks run on CLOCK_MONOTONIC; only the
+// distance back from now is converted, so no common origin is needed.
+jack_nframes_t frame_of_moment(jack_client_t* client) {
+    const jack_nframes_t now = jack_frame_time(client);
+    const uint64_t now_ns = platform::now_ns(), moment = platform::moment_ns();
+    if (moment >= now_ns) return now;
+    const uint64_t back = (now_ns - moment) * jack_get_sample_rate(client) / 1000000000u;
+    // A moment further back than the latency covers is late anyway: no need to reach it.
+    const jack_nframes_t limit = 4 * output_latency(client);
+    return now - jack_nframes_t(std::min<uint64_t>(back, limit));
+}
+
 class JackOutput : public OutputDevice {
   public:
     explicit JackOutput(std::string target) : target_(std::move(target)) {}
@@ -324,8 +351,9 @@ class JackOutput : public OutputDevice {
         std::lock_guard lock(write_mutex_); // one writer at a time into the ring
         if (!slot_ || count == 0 || count > 0xFFFF) return;
         if (jack_ringbuffer_write_space(slot_->ring) < out_header + count) return;
-        // The moment the message reached the device, on JACK's frame clock.
-        const jack_nframes_t arrived = jack_frame_time(slot_->client);
+        // The moment the message reached the device, on JACK's frame clock: now, less how long
+        // ago the moment it stands for was.
+        const jack_nframes_t arrived = frame_of_moment(slot_->client);
         uint8_t header[out_header] = {uint8_t(count), uint8_t(count >> 8)};
         std::memcpy(header + 2, &arrived, sizeof arrived);
         jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(header), out_header);

@@ -25,6 +25,7 @@ struct Event {
     bool periodic = false;
     bool stopping = false; // a reaper is stopping its timer outside the mutex
     std::atomic<bool> live{false};
+    std::atomic<uint32_t> live_id{0}; // id, for the lock-free timeDeferEvent
 };
 
 struct Timers {
@@ -67,6 +68,7 @@ void reap(Timers& t, std::unique_lock<std::mutex>& lock) {
     lock.lock();
     for (size_t i = 0; i < count; ++i) {
         dead[i]->stopping = false;
+        dead[i]->live_id.store(0, std::memory_order_relaxed);
         dead[i]->id = 0;
     }
 }
@@ -132,6 +134,7 @@ uint32_t timeSetEvent(uint32_t delay, uint32_t, TIMECALLBACK callback, uintptr_t
         event.user = user;
         event.periodic = (flags & TIME_PERIODIC) != 0;
         event.id = allocate_id(t);
+        event.live_id.store(event.id, std::memory_order_relaxed);
         event.live.store(true, std::memory_order_release);
         Event* slot = &event;
         if (!event.timer.start(uint64_t(delay) * 1000000u, [slot] { fire(*slot); })) {
@@ -154,6 +157,19 @@ MMRESULT timeKillEvent(uint32_t id) {
         const bool was_live = event.live.exchange(false, std::memory_order_acq_rel);
         if (callback_depth == 0) reap(t, lock);
         return was_live ? TIMERR_NOERROR : TIMERR_NOCANDO;
+    }
+    return TIMERR_NOCANDO;
+}
+
+// Lock-free: called from the event's own callback and from threads holding other locks. An id
+// that is reused meanwhile only wakes or defers its new event once.
+MMRESULT timeDeferEvent(uint32_t id, uint64_t until_ns) {
+    if (id == 0) return TIMERR_NOCANDO;
+    for (Event& event : timers().events) {
+        if (event.live_id.load(std::memory_order_relaxed) != id ||
+            !event.live.load(std::memory_order_acquire))
+            continue;
+        return event.timer.defer(until_ns) ? TIMERR_NOERROR : TIMERR_NOCANDO;
     }
     return TIMERR_NOCANDO;
 }

@@ -3,8 +3,11 @@
 #include "platform/clock.h"
 #include "virtual_timers.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +18,8 @@
 namespace platform {
 namespace {
 
-// The timer thread wakes at least this often, so that stop and retune take effect promptly
-// even with the 8253's longest period (55 ms); the last slice still ends on the deadline.
-constexpr uint64_t max_sleep_slice_ns = 5000000;
 constexpr uint64_t max_catch_up_ns = 200000000;
+constexpr uint64_t forever = UINT64_MAX;
 constexpr int realtime_priority = 50;
 
 uint64_t monotonic_ns() {
@@ -27,10 +28,28 @@ uint64_t monotonic_ns() {
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-void sleep_until_ns(uint64_t t) {
+// Sleeps until t on CLOCK_MONOTONIC (forever: no time-out) or until bell no longer holds seen.
+// One futex both keeps the deadline and lets stop, retune and defer end the sleep at once.
+void sleep_until_ns(std::atomic<uint32_t>& bell, uint32_t seen, uint64_t t) {
     timespec ts{time_t(t / 1000000000u), long(t % 1000000000u)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&bell), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG,
+            seen, t == forever ? nullptr : &ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void ring(std::atomic<uint32_t>& bell) {
+    bell.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&bell), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1,
+            nullptr, nullptr, 0);
+}
+
+// The first deadline of the grid at or after t.
+detail::Deadline first_at_or_after(detail::Deadline d, const TimerPeriod& step, uint64_t t) {
+    const uint64_t step_ns =
+        std::max<uint64_t>(1, step.units * 1000000000u / step.units_per_second);
+    if (t > d.ns + 2 * step_ns) // whole periods at once, then the exact remainder
+        d.advance(TimerPeriod{step.units * ((t - d.ns) / step_ns - 1), step.units_per_second});
+    while (d.ns < t) d.advance(step);
+    return d;
 }
 
 } // namespace
@@ -48,6 +67,8 @@ struct PeriodicTimer::State {
     std::atomic<uint64_t> reload_units{0}; // 0: none pending
     std::atomic<uint64_t> generation{0};
     std::atomic<uint64_t> virtual_id{0};
+    std::atomic<uint64_t> deferred{0}; // no call needed before this time (0: none)
+    std::atomic<uint32_t> bell{0};     // rung by stop, retune and an earlier defer
 
     void run(Callback callback);
     void stop_locked();
@@ -57,7 +78,9 @@ void PeriodicTimer::State::run(Callback callback) {
     uint64_t seen = generation.load(std::memory_order_acquire) + 1; // read the period first
     TimerPeriod step;
     detail::Deadline next;
+    bool slept = false; // the last sleep was a deferral's
     while (!stopping.load(std::memory_order_acquire)) {
+        const uint32_t rung = bell.load(std::memory_order_acquire);
         const uint64_t gen = generation.load(std::memory_order_acquire);
         if (gen != seen) {
             seen = gen;
@@ -65,11 +88,35 @@ void PeriodicTimer::State::run(Callback callback) {
             next = detail::Deadline{base.load(), 0};
             next.advance(step);
         }
+        const uint64_t until = deferred.load(std::memory_order_acquire);
         const uint64_t now = monotonic_ns();
-        if (now < next.ns) {
-            sleep_until_ns(std::min(next.ns, now + max_sleep_slice_ns));
+        if (until > next.ns) {
+            slept = true;
+            if (until == forever) {
+                sleep_until_ns(bell, rung, forever);
+                continue;
+            }
+            const detail::Deadline wake = first_at_or_after(next, step, until);
+            if (now < wake.ns) {
+                sleep_until_ns(bell, rung, wake.ns);
+                continue;
+            }
+            next = wake; // the periods before it are slept through, not called
+        } else if (slept && next.ns < now) {
+            // Woken early: one call now for what is due, then on along the grid. The periods
+            // slept through are not delivered as missed calls.
+            next = first_at_or_after(next, step, now + 1);
+            slept = false;
+            deferred.store(0, std::memory_order_relaxed);
+            callback();
             continue;
         }
+        slept = false;
+        if (now < next.ns) {
+            sleep_until_ns(bell, rung, next.ns);
+            continue;
+        }
+        deferred.store(0, std::memory_order_relaxed);
         // The cycle starting now has the length last written, as an 8253 loads its count.
         if (const uint64_t u = reload_units.exchange(0)) step.units = u;
         next.advance(step);
@@ -91,6 +138,7 @@ void PeriodicTimer::State::stop_locked() {
     if (const uint64_t id = virtual_id.exchange(0)) detail::virtual_timer_remove(id);
     if (thread.joinable()) {
         stopping.store(true, std::memory_order_release);
+        ring(bell);
         if (thread.get_id() == std::this_thread::get_id())
             thread.detach(); // misuse from its own callback: let the loop end by itself
         else
@@ -120,6 +168,7 @@ bool PeriodicTimer::start(TimerPeriod period, Callback callback) {
         return true;
     }
     state_->stopping.store(false);
+    state_->deferred.store(0);
     state_->units.store(period.units);
     state_->per_second.store(period.units_per_second);
     state_->reload_units.store(0);
@@ -155,7 +204,9 @@ bool PeriodicTimer::retune(TimerPeriod period) {
     state_->units.store(period.units);
     state_->per_second.store(period.units_per_second);
     state_->base.store(monotonic_ns());
+    state_->deferred.store(0);
     state_->generation.fetch_add(1, std::memory_order_release);
+    ring(state_->bell);
     return true;
 }
 
@@ -165,6 +216,16 @@ bool PeriodicTimer::reload(uint64_t units) {
         return detail::virtual_timer_reload(id, units);
     if (!state_->thread_running.load()) return false;
     state_->reload_units.store(units);
+    return true;
+}
+
+bool PeriodicTimer::defer(uint64_t until_ns) {
+    if (const uint64_t id = state_->virtual_id.load())
+        return detail::virtual_timer_defer(id, until_ns);
+    if (!state_->thread_running.load()) return false;
+    const uint64_t before = state_->deferred.exchange(until_ns, std::memory_order_acq_rel);
+    // Only a sleep that may now end too late needs its thread woken.
+    if (until_ns < before) ring(state_->bell);
     return true;
 }
 

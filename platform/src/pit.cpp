@@ -187,6 +187,10 @@ uint32_t pit_channel0_count() {
     return p.channels[0].count;
 }
 
+bool pit_channel0_defer(uint64_t until_ns) {
+    return pit().channel0_timer.defer(until_ns);
+}
+
 uint64_t pit_channel0_period_ns() {
     Pit& p = pit();
     std::lock_guard lock(p.mutex);

@@ -19,6 +19,7 @@ struct Entry {
     detail::Deadline deadline;
     uint64_t reload; // 0: none pending
     detail::TimerCallback callback;
+    uint64_t deferred = 0; // no call before this time (honoured deferrals only)
 };
 
 detail::Deadline first_deadline(uint64_t now, const TimerPeriod& period) {
@@ -35,6 +36,7 @@ struct Scheduler {
     uint64_t firing_id = 0;
     std::thread::id firing_thread;
     std::atomic<bool> enabled{false};
+    std::atomic<bool> honour_deferrals{false};
     std::atomic<uint64_t> now{0};
 };
 
@@ -43,11 +45,32 @@ Scheduler& scheduler() {
     return *instance;
 }
 
+// A deferred entry's deadline moves to the first of its periods at or after the deferral
+// (one that waits to be told: past every limit).
+void skip_deferred(Entry& e) {
+    if (e.deferred == UINT64_MAX) return;
+    while (e.deadline.ns < e.deferred) {
+        if (e.reload) e.period.units = std::exchange(e.reload, 0);
+        e.deadline.advance(e.period);
+    }
+}
+
+uint64_t effective_deadline(const Entry& e) {
+    if (e.deferred <= e.deadline.ns) return e.deadline.ns;
+    if (e.deferred == UINT64_MAX) return UINT64_MAX;
+    Entry copy = e;
+    skip_deferred(copy);
+    return copy.deadline.ns;
+}
+
 // The due entry with the earliest deadline (the earlier registered on a tie), or null.
 Entry* earliest(Scheduler& s, uint64_t limit) {
     Entry* best = nullptr;
-    for (Entry& e : s.entries)
-        if (e.deadline.ns <= limit && (!best || e.deadline.ns < best->deadline.ns)) best = &e;
+    uint64_t best_ns = 0;
+    for (Entry& e : s.entries) {
+        const uint64_t at = effective_deadline(e);
+        if (at != UINT64_MAX && at <= limit && (!best || at < best_ns)) best = &e, best_ns = at;
+    }
     return best;
 }
 
@@ -57,9 +80,11 @@ bool fire_next(uint64_t limit) {
     std::unique_lock lock(s.mutex);
     Entry* e = earliest(s, limit);
     if (!e) return false;
+    skip_deferred(*e);
     s.now.store(std::max(s.now.load(), e->deadline.ns));
     if (e->reload) e->period.units = std::exchange(e->reload, 0);
     e->deadline.advance(e->period);
+    e->deferred = 0;
     detail::TimerCallback callback = e->callback;
     s.firing_id = e->id;
     s.firing_thread = std::this_thread::get_id();
@@ -119,6 +144,28 @@ bool virtual_timer_reload(uint64_t id, uint64_t units) {
     return false;
 }
 
+bool virtual_timer_defer(uint64_t id, uint64_t until_ns) {
+    Scheduler& s = scheduler();
+    std::lock_guard lock(s.mutex);
+    for (Entry& e : s.entries) {
+        if (e.id != id) continue;
+        if (!s.honour_deferrals.load()) return true;
+        const uint64_t now = s.now.load();
+        if (until_ns <= now && e.deferred > now) {
+            // Woken early: the next call comes at the first of its periods after now.
+            e.deferred = 0;
+            while (e.deadline.ns <= now) {
+                if (e.reload) e.period.units = std::exchange(e.reload, 0);
+                e.deadline.advance(e.period);
+            }
+            return true;
+        }
+        e.deferred = until_ns;
+        return true;
+    }
+    return false;
+}
+
 bool virtual_timer_active(uint64_t id) {
     Scheduler& s = scheduler();
     std::lock_guard lock(s.mutex);
@@ -143,9 +190,14 @@ void disable() {
     std::unique_lock lock(s.mutex);
     s.enabled.store(false);
     s.entries.clear();
+    s.honour_deferrals.store(false);
     s.fired.wait(lock,
                  [&] { return s.firing_id == 0 || s.firing_thread == std::this_thread::get_id(); });
     s.now.store(0);
+}
+
+void honour_deferrals(bool on) {
+    scheduler().honour_deferrals.store(on);
 }
 
 bool enabled() {

@@ -33,5 +33,7 @@ bool virtual_timer_retune(uint64_t id, TimerPeriod period);
 // The length of every cycle after the current one (see PeriodicTimer::reload).
 bool virtual_timer_reload(uint64_t id, uint64_t units);
 bool virtual_timer_active(uint64_t id);
+// See PeriodicTimer::defer; ignored (true) unless the test clock honours deferrals.
+bool virtual_timer_defer(uint64_t id, uint64_t until_ns);
 
 } // namespace platform::detail

@@ -162,8 +162,11 @@ TEST_F(PxmpcJackTest, InputFromAJackPortReachesTheManager) {
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "platform/clock.h"
+
 #include <array>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -204,26 +207,40 @@ struct FrameRecorder {
     }
 };
 
-// Each message leaves at the frame it reached the driver, one period later, whatever moment of
-// the cycle that was; and the port says so in its latency.
-TEST_F(PxmpcJackTest, EachMessageLeavesOnePeriodAfterItArrived) {
+// Each message leaves at the frame of the moment it stands for (the send itself, or a timer
+// period it was due in and served later), a constant latency later, whatever moment of the
+// cycle that was; and the port says so in its latency: one period and the timer's coalescing.
+TEST_F(PxmpcJackTest, EachMessageLeavesTheReportedLatencyAfterItsMoment) {
     FrameRecorder recorder;
     ASSERT_TRUE(recorder.open());
     const int id = device_of("frame-recorder:in");
     ASSERT_GE(id, 0) << testing::PrintToString(mmsystem::messages());
     ASSERT_EQ(install(), 1) << testing::PrintToString(mmsystem::messages());
     const jack_nframes_t period = jack_get_buffer_size(recorder.client);
+    const uint64_t rate = jack_get_sample_rate(recorder.client);
+    const jack_nframes_t latency =
+        period + jack_nframes_t(platform::timer_coalescing_ns * rate / 1000000000u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // Eight notes at moments spread over the phases of the cycle.
-    std::vector<std::pair<jack_nframes_t, jack_nframes_t>> sent; // frame times around each send
+    // Notes at moments spread over the phases of the cycle, each standing for a moment this
+    // far back (0: the send's own), never more than the coalescing the latency covers.
+    const uint64_t back_ns[] = {0, 0, 2000000, 5500000, 0, 5000000, 1000000, 0, 3000000};
+    struct Sent {
+        jack_nframes_t before, after, back;
+    };
+    std::vector<Sent> sent;
     jack_nframes_t next = jack_frame_time(recorder.client) + 2 * period;
-    for (uint8_t i = 0; i < 8; ++i) {
+    for (uint8_t i = 0; i < std::size(back_ns); ++i) {
         while (int32_t(jack_frame_time(recorder.client) - next) < 0 &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         const jack_nframes_t before = jack_frame_time(recorder.client);
-        send(int16_t(id), {0x90, uint8_t(60 + i), 100});
-        sent.push_back({before, jack_frame_time(recorder.client)});
+        {
+            std::optional<platform::MomentScope> moment;
+            if (back_ns[i]) moment.emplace(platform::now_ns() - back_ns[i]);
+            send(int16_t(id), {0x90, uint8_t(60 + i), 100});
+        }
+        sent.push_back({before, jack_frame_time(recorder.client),
+                        jack_nframes_t(back_ns[i] * rate / 1000000000u)});
         next += period + period * 3 / 8 + 7;
     }
     while (recorder.count.load() < sent.size() && std::chrono::steady_clock::now() < deadline)
@@ -231,16 +248,18 @@ TEST_F(PxmpcJackTest, EachMessageLeavesOnePeriodAfterItArrived) {
     ASSERT_EQ(recorder.count.load(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(recorder.got[i].key, 60 + i);
-        const int32_t after_before = int32_t(recorder.got[i].frame - period - sent[i].first);
-        const int32_t after_after = int32_t(recorder.got[i].frame - period - sent[i].second);
-        EXPECT_TRUE(after_before >= 0 && after_after <= 1)
+        const jack_nframes_t at = recorder.got[i].frame - latency + sent[i].back;
+        const int32_t after_before = int32_t(at - sent[i].before);
+        const int32_t after_after = int32_t(at - sent[i].after);
+        EXPECT_TRUE(after_before >= -1 && after_after <= 1)
             << "note " << i << " came " << after_before << " frames after the send began and "
-            << after_after << " after it ended, one period later";
+            << after_after << " after it ended, the latency after its moment " << sent[i].back
+            << " frames back";
     }
     jack_latency_range_t range{};
     jack_port_get_latency_range(recorder.port, JackCaptureLatency, &range);
-    EXPECT_EQ(range.min, period);
-    EXPECT_EQ(range.max, period);
+    EXPECT_EQ(range.min, latency);
+    EXPECT_EQ(range.max, latency);
 }
 
 } // namespace

@@ -48,7 +48,8 @@ int16_t SendPortByte(int16_t byte, int16_t port) {
         return 0;
     }
     if (control.sent_count < FAKE_MAX_BYTES)
-        control.sent[control.sent_count++] = FakeSent{uint8_t(port), uint8_t(byte), control.stamp};
+        control.sent[control.sent_count++] = FakeSent{uint8_t(port), uint8_t(byte), control.stamp,
+                                                      control.clock ? control.clock() : 0};
     return 1;
 }
 

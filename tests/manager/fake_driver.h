@@ -10,7 +10,8 @@ enum { FAKE_MAX_BYTES = 1 << 16 };
 struct FakeSent {
     uint8_t port;
     uint8_t byte;
-    uint32_t stamp; // the control block's stamp when the byte was accepted
+    uint32_t stamp;  // the control block's stamp when the byte was accepted
+    uint64_t moment; // the control block's clock when the byte was accepted (0: no clock)
 };
 
 struct FakeDriverControl {
@@ -25,6 +26,7 @@ struct FakeDriverControl {
     // Changed at any time.
     int32_t refuse_bytes; // the next n bytes are refused
     uint32_t stamp;
+    uint64_t (*clock)(void); // read for each accepted byte, when set
     // Recorded.
     int32_t install_calls, remove_calls;
     int16_t p1;

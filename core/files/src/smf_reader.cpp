@@ -100,7 +100,8 @@ void copy_name(char (&dst)[21], const uint8_t* src, uint32_t len) {
 
 void Importer::tempo_event(uint32_t value, uint64_t raw) {
     if (!opt_.keep_tempo || value == 0) return;
-    const uint32_t bpm = std::min<uint32_t>(60000000u / value, 0xFFFF);
+    // The nearest whole BPM: 857143 us per quarter note is 70 BPM, not 69.
+    const uint32_t bpm = std::min<uint32_t>((60000000u + value / 2) / value, 0xFFFF);
     uint16_t tempo = uint16_t(bpm);
     const uint32_t t = song_time(raw);
     if (t == 0) {

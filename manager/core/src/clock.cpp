@@ -3,6 +3,9 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace midiplx {
 
 namespace {
@@ -17,22 +20,73 @@ constexpr uint64_t max_elapsed_ns = 200 * ns_per_ms;
 // timer was installed, not the interrupts that arrived: a late, merged or missed interrupt costs
 // no time, and each period is the true one on both timers. Without an installed timer each call
 // stands for one period.
-void ManagerState::advance_clock() {
+uint64_t ManagerState::elapsed_periods() {
+    if (!timer_installed) return 1;
     const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
-    uint64_t periods = 1;
-    if (timer_installed) {
-        const uint64_t now = platform::now_ns();
-        const uint64_t total = now > timer_base_ns ? (now - timer_base_ns) / period_ns : 0;
-        periods = total > timer_periods ? total - timer_periods : 0;
-        timer_periods = total;
-        if (periods * period_ns > max_elapsed_ns) periods = max_elapsed_ns / period_ns;
-    }
-    clock_ns += periods * period_ns * multiplier;
+    const uint64_t now = platform::now_ns();
+    const uint64_t total = now > timer_base_ns ? (now - timer_base_ns) / period_ns : 0;
+    const uint64_t periods = total > timer_periods ? total - timer_periods : 0;
+    // A sleep the timer was told to take is time that passes; only what lies beyond it counts
+    // as a stall, whose time is skipped.
+    const uint64_t planned = planned_periods > timer_periods ? planned_periods - timer_periods : 0;
+    const uint64_t allowed =
+        planned_periods == UINT64_MAX ? periods : planned + max_elapsed_ns / period_ns;
+    const uint64_t taken = std::min(periods, allowed);
+    timer_periods = total - taken;
+    planned_periods = 0;
+    return taken;
+}
+
+void ManagerState::advance_clock(uint64_t periods) {
+    if (timer_installed) timer_periods += periods;
+    clock_ns += periods * uint64_t(timer_period) * ns_per_ms * multiplier;
     clock = uint32_t(clock_ns / ns_per_ms);
 }
 
+// While the clock runs, the periods the timer slept through are gone through in turn: those in
+// which nothing falls due only move song time on, each other one is served with its own moment,
+// so a record due in it is stamped where it was due. Stopped, the time passes at once.
 void ManagerState::tick() {
-    advance_clock();
+    // A nested interrupt finds the outer one going through the periods: the time it would add
+    // is counted by the next.
+    if (in_tick) return;
+    in_tick = true;
+    const uint64_t periods = elapsed_periods();
+    if (!running || periods <= 1 || !timer_installed) {
+        advance_clock(periods);
+        std::optional<platform::MomentScope> moment;
+        if (running && timer_installed) moment.emplace(period_moment(timer_periods));
+        serve_period(true);
+    } else {
+        uint64_t due = next_due_ns();
+        for (uint64_t left = periods; left > 0; --left) {
+            advance_clock(1);
+            const uint64_t at = period_moment(timer_periods);
+            if (at < due && left > 1) {
+                serve_period(false);
+                continue;
+            }
+            platform::MomentScope moment(at);
+            serve_period(true);
+            due = next_due_ns();
+        }
+    }
+    in_tick = false;
+    defer_timer();
+}
+
+// A call or an input between wake-ups first brings the clocks (and what fell due meanwhile) up
+// to now, so that it sees the song time an interrupt every period would have given it.
+void ManagerState::catch_up() {
+    if (!timer_installed || !initialised_ || in_tick) return;
+    const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
+    const uint64_t now = platform::now_ns();
+    if (now > timer_base_ns && (now - timer_base_ns) / period_ns > timer_periods) tick();
+}
+
+// One period after the clocks have advanced. Without work (nothing is due in it) only the song
+// time follows the clock.
+void ManagerState::serve_period(bool work) {
     if (running && sync_mode != 2) {
         song_ns = clock_ns;
         song_ms = clock;
@@ -43,10 +97,11 @@ void ManagerState::tick() {
             } else {
                 song_ticks = segment.ticks_at(song_ns);
                 // Entries due now take effect at their own tick before anything uses the ticks.
-                apply_due_tempo_entries();
+                if (work) apply_due_tempo_entries();
             }
         }
     }
+    if (!work) return;
     if (running && !in_status) {
         in_status = true;
         status_section();
@@ -117,9 +172,13 @@ int16_t ManagerState::start_clock(int16_t from_zero) {
         unlocked([&] { host.send_message(window, PXM_CLOCKSTART, from_zero ? 1 : 0, when); });
     }
     // Without a timer the clock never advances: there is nothing to wait for.
+    if (timer_installed && !running) advance_clock(elapsed_periods()); // it may have slept
     uint32_t begin = clock;
+    start_waiting = true; // the timer counts every period while a start waits
+    defer_timer();
     while (timer_installed && initialised_ && uint32_t(clock - begin) < start_delay)
         unlocked([&] { host.yield(); });
+    start_waiting = false;
     if (!initialised_ || sync_mode != 0) return 0; // shut down or changed while waiting
     if (!prepare(from_zero != 0)) return 0;
     clock = song_ms;

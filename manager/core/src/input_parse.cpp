@@ -31,7 +31,7 @@ constexpr uint16_t filter_sysex = 0x80;
 } // namespace
 
 extern "C" void midiplx_store_in_bytes(int16_t byte, int16_t port) {
-    platform::InterruptGuard guard;
+    CallGuard guard;
     if (ManagerState* m = active_manager()) m->store_in_byte(byte, port);
 }
 

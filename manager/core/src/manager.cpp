@@ -6,7 +6,7 @@
 
 namespace midiplx {
 
-using Guard = platform::InterruptGuard;
+using Guard = CallGuard;
 
 Manager::Manager(Host& host) : state_(std::make_unique<ManagerState>(host)) {}
 

@@ -2,7 +2,10 @@
 // hanging-note counts, the output loop of the tick routine and the release at stop.
 #include "state.h"
 
+#include "platform/clock.h"
+
 #include <cstring>
+#include <optional>
 
 namespace midiplx {
 
@@ -63,6 +66,7 @@ Take ManagerState::take_record(const RingView& view, uint8_t flags, Client* owne
         return Take::sent;
     }
     bool timed = (flags & (CF_TICKTIME | CF_MSECTIME)) != 0;
+    std::optional<platform::MomentScope> moment; // a timed record's bytes stand for its due time
     int header = timed ? 6 : 2;
     int fixed = midi_data_length(b);
     if (avail < header + (fixed > 0 ? fixed : 0)) return Take::nothing; // not all published
@@ -74,6 +78,7 @@ Take ManagerState::take_record(const RingView& view, uint8_t flags, Client* owne
         for (int k = 0; k < 4; ++k, i = next(i)) due |= uint32_t(data[i]) << (8 * k);
         uint32_t now = (flags & CF_TICKTIME) ? song_ticks : song_ms;
         if (due > now) return Take::nothing;
+        moment.emplace(due_moment(flags, due));
     }
     view.set_last_port(port);
     bool usable = out_port_usable(port);

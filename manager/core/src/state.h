@@ -58,6 +58,7 @@ struct MmTimerApi {
                           void (*)(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t), uintptr_t,
                           uint32_t) = nullptr;
     uint32_t (*kill_event)(uint32_t) = nullptr;
+    uint32_t (*defer_event)(uint32_t, uint64_t) = nullptr; // optional
     bool usable() const { return begin_period && end_period && set_event && kill_event; }
 };
 
@@ -111,9 +112,15 @@ class ManagerState {
 
     // --- clock (clock.cpp) ---
     void tick();
-    // Advances the clocks by the timer periods elapsed since the last interrupt, times the
-    // multiplier.
-    void advance_clock();
+    // The timer periods elapsed since the clocks last advanced (one without an installed
+    // timer); a stall's periods beyond a planned sleep are skipped.
+    uint64_t elapsed_periods();
+    // Advances the clocks (and the period count) by that many periods, times the multiplier.
+    void advance_clock(uint64_t periods);
+    // One period's song time and, with work, its status, output and tempo entries.
+    void serve_period(bool work);
+    // Before a call or an input: the periods elapsed since the last interrupt, served.
+    void catch_up();
     // A new tempo or beat length from the current song time on, without a jump in ticks.
     void set_rate(uint16_t new_bpm, uint16_t new_tpb);
     void status_section();
@@ -129,6 +136,20 @@ class ManagerState {
     void set_ms_step() { ms_step = uint32_t(timer_period) * multiplier; }
     void send_to_ports_byte(uint8_t byte);
     void send_to_ports_message(const uint8_t* bytes, int16_t length);
+
+    // --- when the timer is next needed (next_due.cpp) ---
+    // The machine time (platform::now_ns) at which the tick next has work: 0 at the next
+    // period, UINT64_MAX not until a call or an input.
+    uint64_t next_due_ns() const;
+    // Tells the installed timer to sleep until then.
+    void defer_timer();
+    // The end of timer period n on the machine's time base.
+    uint64_t period_moment(uint64_t n) const;
+    uint64_t song_time_due(uint64_t song_time_ns) const;
+    // The machine time a timed record due at `due` (ticks, or ms for CF_MSECTIME) stands for,
+    // within the period being served: where song time reached it between two interrupts.
+    uint64_t due_moment(uint8_t flags, uint32_t due) const;
+    uint64_t tick_due(uint32_t tick) const;
 
     // --- tempo map and positions (position.cpp) ---
     int16_t set_tempo_map(int16_t handle, RingBlock buffer);
@@ -240,8 +261,12 @@ class ManagerState {
     uint32_t clock = 0, song_ms = 0, song_ticks = 0;
     // The same clocks in nanoseconds, and the tempo segment song ticks are counted in.
     uint64_t clock_ns = 0, song_ns = 0, start_ns = 0;
-    // The machine's time base when the timer was installed, and the periods counted since.
+    // The machine's time base when the timer was installed, and the period the clocks stand at.
     uint64_t timer_base_ns = 0, timer_periods = 0;
+    // The period the timer was last told to sleep until (0: none), and whether a start waits
+    // for its delay (the clock must then count every period).
+    uint64_t planned_periods = 0;
+    bool start_waiting = false;
     TempoSegment segment;
     uint16_t bpm = 120, beats_per_bar = 4;
     bool running = false;
@@ -257,7 +282,7 @@ class ManagerState {
     int16_t tempo_owner = 0;
     TempoMap tempo;
     bool external_start_pending = false;
-    bool in_status = false, in_output = false;
+    bool in_status = false, in_output = false, in_tick = false;
 
     // --- timer ---
     bool timer_installed = false;
@@ -284,6 +309,17 @@ class ManagerState {
 // or port are replaced by "unchanged".
 KeyMapEntry checked_key_entry(int key, const uint8_t* values);
 uint8_t checked_program(int program, int value);
+
+// The facade's lock around a call or an input: taken, the clocks are brought up to now; on
+// release the timer is told when it is next needed, since the call may have made something
+// due sooner.
+struct CallGuard {
+    platform::InterruptGuard lock;
+    CallGuard();
+    ~CallGuard();
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+};
 
 // Runs f with the interrupt lock released (for calls that may block), then takes it again.
 struct InterruptUnlock {

@@ -88,6 +88,7 @@ void ManagerState::bind_multimedia_timer() {
     bind(mm.end_period, m, "timeEndPeriod");
     bind(mm.set_event, m, "timeSetEvent");
     bind(mm.kill_event, m, "timeKillEvent");
+    bind(mm.defer_event, m, "timeDeferEvent");
     use_multimedia = mm.usable();
 }
 

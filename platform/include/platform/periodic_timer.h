@@ -39,6 +39,13 @@ class PeriodicTimer {
     // was started or retuned with (a count written to a counting 8253 is loaded at the end of
     // its cycle). Safe from any thread, the callback included. False if not running.
     bool reload(uint64_t units);
+    // Tells the timer that no call is needed before until_ns on the machine's time base
+    // (UINT64_MAX: none until told otherwise): its thread sleeps through the periods before it,
+    // and the next call comes at the first period boundary at or after until_ns. A later defer
+    // to an earlier time (0: now) ends the sleep at once. Safe from any thread, the callback
+    // included. The periods slept through are not called: whoever counts time reads the time
+    // base. Under the test clock deferral is honoured only when the test asks for it.
+    bool defer(uint64_t until_ns);
     bool running() const;
     // Whether the thread got real-time scheduling.
     bool realtime() const;

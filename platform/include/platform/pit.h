@@ -19,5 +19,8 @@ SpeakerState speaker_state();
 // Channel 0's programmed count (0 means 65536) and the interrupt period it gives.
 uint32_t pit_channel0_count();
 uint64_t pit_channel0_period_ns();
+// Lets channel 0's interrupts pause until until_ns (see PeriodicTimer::defer): for a handler
+// that knows nothing is due before then. Lock-free, safe from the interrupt handler itself.
+bool pit_channel0_defer(uint64_t until_ns);
 
 } // namespace platform

@@ -51,6 +51,10 @@ uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, TIMECALLBACK callback
 // Stops an event; after it returns the callback is not running and will not run again (when
 // called from the event's own callback, it will not run again). TIMERR_NOCANDO for an unknown id.
 MMRESULT timeKillEvent(uint32_t id);
+// Not of the original interface: a periodic event whose callback knows that nothing is due
+// before until_ns (platform::now_ns() time, UINT64_MAX: until told) sleeps through the periods
+// before it; an earlier time (0: now) ends the sleep at once. Safe from the event's callback.
+MMRESULT timeDeferEvent(uint32_t id, uint64_t until_ns);
 
 // ---- MIDI devices ---------------------------------------------------------------------------
 // Output devices: the built-in General MIDI synthesizer, every writable ALSA sequencer port,
