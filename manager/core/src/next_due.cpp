@@ -91,6 +91,8 @@ uint64_t ManagerState::tick_due(uint32_t tick) const {
 uint64_t ManagerState::next_due_ns() const {
     // External time, a count-in and a start's wait need every period.
     if (sync_mode != 0 || counting_in || external_start_pending || start_waiting) return 0;
+    // Following or leading the JACK transport is a look at it every period, stopped or not.
+    if (transport.usable()) return 0;
     if (peek_head(thru.view(), false).kind == Head::now) return 0;
     uint64_t due = forever;
     bool poll = false;
