@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,13 @@ class TestLink : public InProcessLink {
         positions.push_back(ticks);
         return InProcessLink::SETMIDITICKPOSITION(ticks);
     }
+    int32_t INFOMIDI(int16_t selector) override {
+        ++asked[selector];
+        return InProcessLink::INFOMIDI(selector);
+    }
     int acks = 0, stops = 0;
     std::vector<uint32_t> positions;
+    std::map<int16_t, int> asked; // INFOMIDI calls by selector
 };
 
 // A message on the wire with the virtual time it left since the clock started.

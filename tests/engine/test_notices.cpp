@@ -50,6 +50,32 @@ TEST_F(Notices, InputBecomesCommandsForTheActiveWindow) {
     EXPECT_TRUE(ring_io::empty(engine_->sequencer_in()));
 }
 
+// The displays ask for these on every position notice: the manager is asked once, and its
+// setting notices keep the answer; a clock start or stop asks again.
+TEST_F(Notices, SyncModeAndFastForwardAreAskedOnceThenFollowTheirNotices) {
+    std::map<int16_t, int>& asked = link_->asked;
+    asked.clear();
+    EXPECT_EQ(engine_->sync_mode(), link_->manager().INFOMIDI(MS_SYNCMODE));
+    EXPECT_FALSE(engine_->fast_forwarding());
+    EXPECT_EQ(engine_->sync_mode(), 0);
+    EXPECT_FALSE(engine_->fast_forwarding());
+    EXPECT_EQ(asked[MS_SYNCMODE], 1);
+    EXPECT_EQ(asked[MS_FASTFORWARD], 1);
+
+    notice(PXM_SETTING, MS_SYNCMODE, 2);
+    notice(PXM_SETTING, MS_FASTFORWARD, 0);
+    EXPECT_EQ(engine_->sync_mode(), 2);
+    EXPECT_TRUE(engine_->fast_forwarding());
+    notice(PXM_SETTING, MS_NORMALSPEED, 0);
+    EXPECT_FALSE(engine_->fast_forwarding());
+    EXPECT_EQ(asked[MS_SYNCMODE], 1);
+    EXPECT_EQ(asked[MS_FASTFORWARD], 1);
+
+    notice(PXM_CLOCKSTOP, 0, 0);
+    EXPECT_EQ(engine_->sync_mode(), 0); // the manager's own answer again
+    EXPECT_EQ(asked[MS_SYNCMODE], 2);
+}
+
 TEST_F(Notices, InputIsLeftAloneBeforeStartUpIsComplete) {
     engine_->set_ready(false);
     input({{0x90, 60, 100}});

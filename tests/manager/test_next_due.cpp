@@ -239,5 +239,41 @@ TEST_F(NextDue, InputIsStampedWithTheTimeOfItsMomentAndItsThruWakesTheTimer) {
     EXPECT_EQ(hex({s[0].byte, s[1].byte, s[2].byte}), "91 3E 46");
 }
 
+// A device that time-stamps what it receives hands it over standing for the moment it came:
+// delivered 20 ms later, it is stamped where the song stood then; without a moment, where it
+// stands now.
+TEST_F(NextDue, InputStandingForAnEarlierMomentIsStampedThere) {
+    settings_with_fake();
+    const int16_t h = open_client(5, CF_TICKTIME);
+    use_timer(1);
+    put_timed(out_ring(h), 50000, {0x90, 60, 100});
+    ASSERT_EQ(start_clock(), 1);
+    platform::test_clock::advance_ms(400);
+    const uint64_t came = platform::now_ns();
+    const auto note = [&](uint8_t key) {
+        fake_->callback(0x90, 0);
+        fake_->callback(key, 0);
+        fake_->callback(90, 0);
+    };
+    note(61);
+    platform::test_clock::advance_ms(20);
+    {
+        platform::MomentScope at(came);
+        note(62);
+    }
+    note(63);
+    Ring& in = *rings_[size_t(h - MIDIPLX_HANDLE_BASE) * 2];
+    const std::vector<uint8_t> r = in.contents();
+    ASSERT_EQ(r.size(), 24u);
+    const auto stamp = [&](size_t at) {
+        return uint32_t(r[at + 2] | r[at + 3] << 8 | r[at + 4] << 16 | r[at + 5] << 24);
+    };
+    EXPECT_EQ(r[6], 61);
+    EXPECT_EQ(r[14], 62);
+    EXPECT_GT(stamp(0), 0u);
+    EXPECT_EQ(stamp(8), stamp(0));
+    EXPECT_GT(stamp(16), stamp(0));
+}
+
 } // namespace
 } // namespace midiplx::test

@@ -170,6 +170,8 @@ void Engine::free_blocks() {
 
 void Engine::close_manager() {
     running_known_ = false;
+    sync_mode_ = -1;
+    fast_ = -1;
     if (open_ && clock_running()) link_.STOPMIDICLOCK();
     if (preview_sounding_) view_.kill_preview_timer();
     preview_sounding_ = false;
@@ -190,6 +192,18 @@ void Engine::close_manager() {
 bool Engine::clock_running() {
     if (open_ && running_known_) return true;
     return open_ && link_.INFOMIDI(MS_RUNNING) != 0;
+}
+
+int32_t Engine::sync_mode() {
+    if (!open_) return 0;
+    if (sync_mode_ < 0) sync_mode_ = link_.INFOMIDI(MS_SYNCMODE);
+    return sync_mode_;
+}
+
+bool Engine::fast_forwarding() {
+    if (!open_) return false;
+    if (fast_ < 0) fast_ = link_.INFOMIDI(MS_FASTFORWARD) > 1 ? 1 : 0;
+    return fast_ != 0;
 }
 
 bool Engine::set_tempo_map(TempoBuffer* buffer) {

@@ -5,6 +5,7 @@ namespace virella {
 
 int32_t Engine::handle_notice(const ManagerNotice& n) {
     if (!open_) return 0;
+    remember_state(n);
     switch (n.msg) {
     case PXM_INPUT:
         if (ready_) drain_input();
@@ -46,6 +47,18 @@ int32_t Engine::handle_notice(const ManagerNotice& n) {
     }
     default:
         return 0;
+    }
+}
+
+// Keeps what the displays ask of the manager on every position notice.
+void Engine::remember_state(const ManagerNotice& n) {
+    if (n.msg == PXM_CLOCKSTART || n.msg == PXM_CLOCKSTOP) {
+        sync_mode_ = -1;
+        fast_ = -1;
+    } else if (n.msg == PXM_SETTING) {
+        if (n.wparam == MS_SYNCMODE) sync_mode_ = int32_t(uint16_t(n.lparam));
+        if (n.wparam == MS_FASTFORWARD) fast_ = 1;
+        if (n.wparam == MS_NORMALSPEED) fast_ = 0;
     }
 }
 

@@ -95,7 +95,7 @@ uint32_t FrameTransportHost::song_position() const {
 
 ClockState FrameTransportHost::clock_state() const {
     if (!frame_.engine().clock_running()) return ClockState::stopped;
-    return link().INFOMIDI(MS_FASTFORWARD) > 1 ? ClockState::fast : ClockState::running;
+    return frame_.engine().fast_forwarding() ? ClockState::fast : ClockState::running;
 }
 
 bool FrameTransportHost::recording() const {
@@ -108,7 +108,7 @@ bool FrameTransportHost::playback_disabled() const {
 
 SyncMode FrameTransportHost::sync_mode() const {
     if (!frame_.engine().manager_open()) return SyncMode::internal;
-    const int32_t m = link().INFOMIDI(MS_SYNCMODE);
+    const int32_t m = frame_.engine().sync_mode();
     return m == 1 ? SyncMode::midi : m == 2 ? SyncMode::time_code : SyncMode::internal;
 }
 

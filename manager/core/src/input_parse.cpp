@@ -3,7 +3,10 @@
 // held; allocates nothing.
 #include "state.h"
 
+#include "platform/clock.h"
 #include "platform/portbus.h"
+
+#include <algorithm>
 
 namespace midiplx {
 
@@ -51,6 +54,16 @@ void ManagerState::stamp(InPortState& s) const {
     const bool now = running && !counting_in;
     s.tick_stamp = now ? song_ticks : start_ticks;
     s.ms_stamp = now ? song_ms : start_ms;
+    if (!now || sync_mode != 0 || !timer_installed) return;
+    // A device that time-stamps what it receives hands it over standing for its own moment: a
+    // message that came before the period last served is stamped where song time was then.
+    const uint64_t served = period_moment(timer_periods), moment = platform::moment_ns();
+    // A moment from further back than any device's buffering is taken as now.
+    if (moment >= served || served - moment > 100 * ns_per_ms) return;
+    const uint64_t back = (served - moment) * multiplier;
+    const uint64_t at = back < song_ns ? song_ns - back : 0;
+    s.tick_stamp = std::min(song_ticks, segment.ticks_at(at));
+    s.ms_stamp = std::min(song_ms, uint32_t(at / ns_per_ms));
 }
 
 void ManagerState::store_in_byte(int16_t byte, int16_t port) {

@@ -213,6 +213,10 @@ class Engine : private TempoMapSink {
     RINGBUF* sequencer_in() const { return seq_in_; }
     RINGBUF* immediate_out() const { return imm_out_; }
     bool clock_running();
+    // The manager's sync mode and whether it fast-forwards, asked once and then kept from its
+    // setting notices (a clock start or stop asks again, so a lost notice does not last).
+    int32_t sync_mode();
+    bool fast_forwarding();
     uint16_t relocation_counter() const { return relocation_counter_; }
 
   private:
@@ -222,6 +226,7 @@ class Engine : private TempoMapSink {
     static EngineMsg open_client(ManagerLink& link, const EngineConfig& config, int16_t flags,
                                  RINGBUF*& in, RINGBUF*& out, int16_t& handle);
     static void undo_connection(ManagerLink& link, ManagerConnection& c);
+    void remember_state(const ManagerNotice& n);
     void free_blocks();
     bool wait_for_room(RINGBUF* ring, size_t bytes);
     bool write_immediate(std::span<const uint8_t> records);
@@ -262,6 +267,8 @@ class Engine : private TempoMapSink {
     bool suppress_position_ = false;
     bool in_time_handler_ = false;
     bool running_known_ = false; // within a position notice's updates: the clock runs
+    int32_t sync_mode_ = -1;     // -1: not known
+    int fast_ = -1;              // -1: not known, else 0 or 1
     bool immediate_stalled_ = false;
     std::deque<Queued> queued_;
     size_t queued_bytes_ = 0;
