@@ -243,6 +243,7 @@ TEST_F(NextDue, InputIsStampedWithTheTimeOfItsMomentAndItsThruWakesTheTimer) {
 // delivered 20 ms later, it is stamped where the song stood then; without a moment, where it
 // stands now.
 TEST_F(NextDue, InputStandingForAnEarlierMomentIsStampedThere) {
+    platform::test_clock::honour_deferrals(true);
     settings_with_fake();
     const int16_t h = open_client(5, CF_TICKTIME);
     use_timer(1);

@@ -31,9 +31,10 @@ std::vector<int> note_on_keys(const std::vector<Bytes>& got, size_t from) {
 constexpr int kPhraseTicks[] = {0, 240, 480};
 constexpr int kPhraseKeys[] = {60, 64, 67};
 constexpr int kLoopTicks = 960;
-// A message is stamped at the manager tick in which the JACK period that carried it was read:
-// one period of 256 frames is 5.1 ticks, and the timer adds at most one tick more.
-constexpr int kTolerance = 7;
+// A message is stamped where the song stood when it arrived. The dummy JACK server's cycles run
+// on a sleeping thread, so on a loaded machine a cycle comes late and its frames stand off the
+// machine's clock by up to a period (256 frames, 5.1 ticks) each way.
+constexpr int kTolerance = 11;
 
 TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysBackInOrder) {
     fs::path base = fs::temp_directory_path() / ("virella-record-jack-" + std::to_string(getpid()));
