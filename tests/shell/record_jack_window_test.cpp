@@ -54,14 +54,9 @@ TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysB
         QTest::qWaitFor([] { return virella::test::jack_port_exists("phrase:out"); }, 5000));
 
     {
-        virella::QtManagerLink link;
-        virella::test::AnsweringPresenter presenter;
-        virella::test::NoFiles chooser;
-        virella::Frame frame(virella::test::live_frame_deps(
-            link, presenter, chooser, QString(VIRELLA_TEST_SOURCE_DIR) + "/data/help",
-            base / "home"));
-        frame.resize(1024, 700);
-        frame.show();
+        virella::test::LiveFrame live(base / "home");
+        virella::Frame& frame = live.frame;
+        virella::test::AnsweringPresenter& presenter = live.presenter;
         ASSERT_TRUE(frame.start({})) << presenter.first_shown();
         const virella::Song& song = frame.document().song();
         ASSERT_EQ(song.current_track, 0);

@@ -39,14 +39,9 @@ TEST(SheetThroughJack, PatchAndVolumeChangedInTheSheetAreHeardAtOnce) {
     ASSERT_TRUE(jack.start("virella-sheet-" + std::to_string(getpid()), base.string(), error))
         << error;
     {
-        virella::QtManagerLink link;
-        virella::test::AnsweringPresenter presenter;
-        virella::test::NoFiles chooser;
-        virella::Frame frame(virella::test::live_frame_deps(
-            link, presenter, chooser, QString(VIRELLA_TEST_SOURCE_DIR) + "/data/help",
-            base / "home"));
-        frame.resize(1024, 700);
-        frame.show();
+        virella::test::LiveFrame live(base / "home");
+        virella::Frame& frame = live.frame;
+        virella::test::AnsweringPresenter& presenter = live.presenter;
         ASSERT_TRUE(frame.start(QString::fromStdString((base / "sheet.sng").string())))
             << presenter.first_shown();
         virella::TrackSheetView& sheet = *frame.tracks().sheet();

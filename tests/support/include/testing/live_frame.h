@@ -51,4 +51,21 @@ inline FrameDeps live_frame_deps(QtManagerLink& link, MessagePresenter& presente
                      QString::fromStdString((home / "virella.lay").string())};
 }
 
+#ifdef VIRELLA_TEST_SOURCE_DIR
+// The frame on the real manager service, shown at 1024 x 700 with the help pages of the
+// sources; start() it with a song or none.
+struct LiveFrame {
+    explicit LiveFrame(const std::filesystem::path& home)
+        : frame(live_frame_deps(link, presenter, chooser,
+                                QString(VIRELLA_TEST_SOURCE_DIR) + "/data/help", home)) {
+        frame.resize(1024, 700);
+        frame.show();
+    }
+    QtManagerLink link;
+    AnsweringPresenter presenter;
+    NoFiles chooser;
+    Frame frame;
+};
+#endif
+
 } // namespace virella::test
