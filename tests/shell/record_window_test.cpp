@@ -4,6 +4,7 @@
 
 #include "dialogs/user_setup_dialog.h"
 #include "document/user_settings.h"
+#include "files/file_dialog.h"
 #include "files/file_io.h"
 #include "files/setup_file.h"
 #include "files/songfile.h"
@@ -22,6 +23,7 @@
 #include <platform/profile.h>
 
 #include <QComboBox>
+#include <QFileInfo>
 
 #include <csignal>
 #include <filesystem>
@@ -207,6 +209,28 @@ TEST_F(RecordWindow, SaveSetupWrites467BytesAndAWrongVersionChangesNothing) {
     ASSERT_TRUE(frame_->command(109));
     EXPECT_EQ(song().songinfo.tempo, 111);
     EXPECT_EQ(song().default_songinfo.tempo, 111);
+}
+
+// Save Setup's dialog offers "VIRELLA.CFG" among the *.CFG files; OK as it stands writes it in
+// the directory the dialog stands in, and Read Setup starts there again.
+TEST_F(RecordWindow, TheSetupDialogsOfferVirellaCfgInTheirOwnDirectory) {
+    ASSERT_TRUE(start());
+    QString offered;
+    chooser_.dialog_steps.push_back([&](FileDialog& d) {
+        offered = d.name_edit()->text();
+        d.findChild<QPushButton*>("button 1")->click();
+    });
+    ASSERT_TRUE(frame_->command(108));
+    ASSERT_EQ(chooser_.requests.size(), 1u);
+    EXPECT_EQ(offered, "VIRELLA.CFG");
+    EXPECT_EQ(chooser_.requests[0].filter, "*.CFG");
+    const QString dir = *chooser_.requests[0].remembered_dir;
+    EXPECT_TRUE(QFileInfo(QDir(dir).filePath("VIRELLA.CFG")).isFile()) << dir.toStdString();
+
+    chooser_.dialog_steps.push_back([](FileDialog& d) { d.reject(); });
+    ASSERT_TRUE(frame_->command(109));
+    ASSERT_EQ(chooser_.requests.size(), 2u);
+    EXPECT_EQ(*chooser_.requests[1].remembered_dir, dir);
 }
 
 TEST_F(RecordWindow, UserSetupOkWritesTheFiveKeysAndCancelChangesNothing) {

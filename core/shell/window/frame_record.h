@@ -72,6 +72,8 @@ class FrameRecord : public QObject, public RecordHost {
 
   private:
     void use_equipment();
+    QString choose_setup_file(bool save, int caption);
+    QString setup_dir_; // the setup dialogs' own remembered directory
     bool autosave_now();
     void offer_backup();
 

@@ -5,6 +5,7 @@
 #include "frame_tracks.h"
 
 #include "dialogs/user_setup_dialog.h"
+#include "files/file_dialog.h"
 #include "files/file_io.h"
 #include "frame/shell_messages.h"
 #include "transport/transport_bar.h"
@@ -107,9 +108,21 @@ bool FrameRecord::read_setup_from(const QString& path) {
     return true;
 }
 
+// The file dialog of the setup files: "*.CFG", the default name, a directory of their own.
+QString FrameRecord::choose_setup_file(bool save, int caption) {
+    if (setup_dir_.isEmpty()) setup_dir_ = QFileInfo(setup_path()).absolutePath();
+    FileRequest request;
+    request.caption = QString::fromStdString(shell_message_text(caption));
+    request.save = save;
+    request.filter = "*.CFG";
+    request.default_name = "VIRELLA.CFG";
+    request.remembered_dir = &setup_dir_;
+    const FileDialogResult r = frame_.deps_.chooser.run_file_dialog(&frame_, request);
+    return r.ok ? r.path : QString();
+}
+
 void FrameRecord::save_setup() {
-    const QString path = frame_.deps_.chooser.save_name(
-        &frame_, QString::fromStdString(shell_message_text(75)), "Setup (*.CFG *.cfg)");
+    const QString path = choose_setup_file(true, 75);
     if (path.isEmpty()) return;
     if (QFileInfo::exists(path)) {
         const QString text =
@@ -122,8 +135,7 @@ void FrameRecord::save_setup() {
 }
 
 void FrameRecord::read_setup() {
-    const QString path = frame_.deps_.chooser.open_name(
-        &frame_, QString::fromStdString(shell_message_text(76)), "Setup (*.CFG *.cfg)");
+    const QString path = choose_setup_file(false, 76);
     if (path.isEmpty() || !read_setup_from(path)) return;
     // The song's events are as they were: unsaved edits stay marked as such.
     frame_.document().redraw_all(true);
