@@ -137,37 +137,17 @@ void report_latency(jack_latency_callback_mode_t mode, void*) {
     }
 }
 
-// Where the cycle stands on the machine's clock, so that each input event carries its moment.
-struct CycleTime {
-    jack_nframes_t start = 0; // the cycle's first frame
-    jack_nframes_t now = 0;   // JACK's estimate of the frame at `ns`
-    uint64_t ns = 0;
-    uint32_t rate = 48000;
-};
-
-// An event at `offset` in this cycle's buffer arrived during the cycle before: its moment is
-// the frame one period back, measured back from now, so the clocks need no common origin.
-uint64_t event_moment(const CycleTime& t, jack_nframes_t offset, jack_nframes_t frames) {
-    const jack_nframes_t at = t.start + offset - frames;
-    const jack_nframes_t back = t.now - at; // wraps with the frame counter
-    if (back > 8 * frames) return t.ns;     // JACK's estimate went astray: take now
-    const uint64_t back_ns = uint64_t(back) * 1000000000u / t.rate;
-    return back_ns < t.ns ? t.ns - back_ns : 0;
-}
-
-bool fill_input(Slot& slot, jack_nframes_t frames, const CycleTime& t) {
+bool fill_input(Slot& slot, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(slot.port, frames);
     const uint32_t count = jack_midi_get_event_count(buffer);
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-        if (event.size > 0xFFFF || jack_ringbuffer_write_space(slot.ring) < 10 + event.size)
+        if (event.size > 0xFFFF || jack_ringbuffer_write_space(slot.ring) < 2 + event.size)
             continue; // no room: the event is lost, as on a flooded MIDI cable
-        uint8_t head[10] = {uint8_t(event.size), uint8_t(event.size >> 8)};
-        const uint64_t moment = event_moment(t, event.time, frames);
-        std::memcpy(head + 2, &moment, sizeof moment);
-        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(head), sizeof head);
+        const uint8_t size_bytes[2] = {uint8_t(event.size), uint8_t(event.size >> 8)};
+        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(size_bytes), 2);
         jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(event.buffer), event.size);
         any = true;
     }
@@ -179,15 +159,8 @@ int process(jack_nframes_t frames, void*) {
     bool wake = false;
     for (Slot& slot : j.outputs)
         if (slot.active.load(std::memory_order_acquire)) drain_output(slot, frames);
-    CycleTime t;
-    if (j.client) {
-        t.start = jack_last_frame_time(j.client);
-        t.now = jack_frame_time(j.client);
-        t.ns = platform::now_ns();
-        t.rate = jack_get_sample_rate(j.client);
-    }
     for (Slot& slot : j.inputs)
-        if (slot.active.load(std::memory_order_acquire)) wake |= fill_input(slot, frames, t);
+        if (slot.active.load(std::memory_order_acquire)) wake |= fill_input(slot, frames);
     j.cycles.fetch_add(1, std::memory_order_release);
     if (wake) sem_post(&j.wake);
     return 0;
@@ -212,13 +185,9 @@ void deliver_inputs() {
         for (Slot& slot : j.inputs) {
             std::lock_guard lock(slot.delivery);
             if (!slot.active.load() || !slot.sink) continue;
-            uint8_t head[10];
-            while (jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(head), 10) == 10) {
-                const size_t size = head[0] | size_t(head[1]) << 8;
-                uint64_t moment = 0;
-                std::memcpy(&moment, head + 2, sizeof moment);
-                // The manager stamps the message where it arrived, not where it is delivered.
-                const platform::MomentScope at(moment);
+            uint8_t size_bytes[2];
+            while (jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(size_bytes), 2) == 2) {
+                const size_t size = size_bytes[0] | size_t(size_bytes[1]) << 8;
                 const size_t kept = std::min(size, event.size());
                 jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(event.data()), kept);
                 if (size > kept) jack_ringbuffer_read_advance(slot.ring, size - kept);

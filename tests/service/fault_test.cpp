@@ -2,6 +2,7 @@
 // service that dies or stops, resources running out. Nothing may hang, crash or leave a note.
 #include "channel.h"
 #include "program.h"
+#include "testing/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,15 @@ TEST(ServiceFaults, CallsToAStoppedServiceEndInTheirTimeOut) {
     ASSERT_GE(p.number("open 4 0 0"), 32);
     pid_t service = env.service_pid();
     ::kill(service, SIGSTOP);
+    // The signal takes effect a little later on a loaded machine: call once it has.
+    ASSERT_TRUE(virella::test::wait_until(
+        [&] {
+            std::ifstream stat("/proc/" + std::to_string(service) + "/stat");
+            std::string pid, name, state;
+            stat >> pid >> name >> state;
+            return state == "T" || state == "t";
+        },
+        std::chrono::seconds(5)));
     p.send("info 99");
     EXPECT_EQ(p.answer_within(10000), "0") << "the call gives up";
     EXPECT_EQ(p.command("gone 2000"), "gone");

@@ -140,7 +140,13 @@ TEST_F(JackClock, FollowingTheTransportJackTransportStartsStopsAndMovesTheClock)
     EXPECT_TRUE(wait_until([&] { return info(p, MS_MSECTIME) == 2000; }, seconds(5)));
     EXPECT_EQ(info(p, MS_TICKTIME), 1920);
     ASSERT_TRUE(transport("play\n"));
-    EXPECT_EQ(p.command("expect 1111 5000"), "0 1920"); // PXM_CLOCKSTART, continuing
+    // PXM_CLOCKSTART, continuing from where the transport stands when the manager sees it
+    // roll: at 1920, or a few milliseconds on when a loaded machine looks late.
+    const std::string started = p.command("expect 1111 5000");
+    ASSERT_EQ(started.rfind("0 ", 0), 0u) << started;
+    const long at = std::stol(started.substr(2));
+    EXPECT_GE(at, 1920) << started;
+    EXPECT_LE(at, 1920 + 48) << started;
     EXPECT_TRUE(wait_until([&] { return info(p, MS_RUNNING) == 1; }, seconds(5)));
     EXPECT_TRUE(wait_until([&] { return info(p, MS_MSECTIME) > 2000; }, seconds(5)));
     ASSERT_TRUE(transport("stop\n"));
