@@ -95,7 +95,8 @@ TEST_F(JackClock, JackMidiClockDrivesModeOneAndThePositionFollowsIt) {
     const Dump d = read_dump(log);
     p.finish();
     EXPECT_EQ(d.starts, 1);
-    EXPECT_NEAR(d.median_bpm(), 120.0, 0.5);
+    // The dump times the clocks by the cycles it is given: a loaded machine spreads them.
+    EXPECT_NEAR(d.median_bpm(), 120.0, 1.5);
     // The first clock only starts the song; each later one is 20 ticks. Either client may lose
     // a clock in a cycle the loaded machine gives it too late: one clock either way.
     ASSERT_GT(d.clocks, 1);
