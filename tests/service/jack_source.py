@@ -25,7 +25,8 @@ def flood(ports, seconds, seed):
     rng = random.Random(seed)
     end = time.monotonic() + seconds
     sent = 0
-    while time.monotonic() < end:
+    due = time.monotonic()
+    while due < end:
         for out in ports:
             event = [rng.randrange(256) for _ in range(rng.randrange(1, 13))]
             if len(event) > 3:
@@ -34,8 +35,10 @@ def flood(ports, seconds, seed):
                 event[0] = 0xF0
             out.send_message(event)
             sent += 1
-        # About 4000 events a second from each port: more than a MIDI cable carries.
-        time.sleep(0.00025)
+        # Paced to about 4000 events a second from each port, more than a MIDI cable carries:
+        # each round has its own moment on the clock, so a late one is not made up by waiting.
+        due += 0.00025
+        time.sleep(max(0.0, due - time.monotonic()))
     return sent
 
 

@@ -2,12 +2,12 @@
 // the clock follows from then on.
 #include "midiplx/types.h"
 #include "program.h"
+#include "testing/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -16,12 +16,13 @@ using Clock = std::chrono::steady_clock;
 // Waits (up to 5 s) until INFOMIDI(selector) in the program reads a value that done accepts;
 // the last reading.
 template <class Done> long long wait_info(Program& p, int selector, Done done) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    long long now = p.number("info " + std::to_string(selector));
-    while (!done(now) && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        now = p.number("info " + std::to_string(selector));
-    }
+    long long now = 0;
+    virella::test::wait_until(
+        [&] {
+            now = p.number("info " + std::to_string(selector));
+            return done(now);
+        },
+        std::chrono::seconds(5));
     return now;
 }
 long long wait_value(Program& p, int selector, long long value) {

@@ -10,6 +10,7 @@
 #include "files/songfile.h"
 #include "frame_record.h"
 #include "frame_tracks.h"
+#include "testing/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -307,13 +308,9 @@ TEST_F(RecordWindow, AfterAKillTheNextStartOffersTheAutosavedBackup) {
         raise(SIGKILL);
         _exit(4);
     }
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 6000 && done == 0; ++i) {
-        done = waitpid(child, &status, WNOHANG);
-        if (done == 0) usleep(10000);
-    }
-    ASSERT_EQ(done, child) << "the killed program did not end";
+    const std::optional<int> ended = wait_child(child, std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << "the killed program did not end";
+    const int status = *ended;
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
     ASSERT_TRUE(std::filesystem::exists(path("crash-autosave.sng")));
