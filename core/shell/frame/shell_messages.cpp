@@ -1,5 +1,7 @@
 #include "shell_messages.h"
 
+#include "model/messages.h"
+
 #include <map>
 
 namespace virella {
@@ -44,7 +46,9 @@ std::string shell_message_text(int number) {
         {85, "Error writing to disk. File not successfully saved."},
     };
     auto it = texts.find(number);
-    return it == texts.end() ? std::string() : std::string(it->second);
+    if (it != texts.end()) return std::string(it->second);
+    // The core's messages (the edit commands' among them) share the numbers.
+    return std::string(message_text(Msg(number)));
 }
 
 } // namespace virella
