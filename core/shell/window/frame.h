@@ -5,6 +5,7 @@
 #pragma once
 #include "dialogs/message_presenter.h"
 #include "document/song_document.h"
+#include "editing/edit_state.h"
 #include "engine/engine.h"
 #include "files/file_dialog.h"
 #include "frame/display_type.h"
@@ -92,6 +93,8 @@ class Frame : public QMainWindow, private ViewBus {
     TransportBar* transport() const { return transport_; }
     FrameRecord& record_parts() { return *record_; }
     FrameTracks& tracks() { return *tracks_; }
+    // The regions, the event filter and the clipboard of the edit commands.
+    editing::EditState& edit_state() { return edit_; }
     int beeps() const { return beeps_; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
@@ -164,6 +167,9 @@ class Frame : public QMainWindow, private ViewBus {
     void new_song();
     void run_dispatch_table();
     void add_track_handlers();
+    // The Edit menu: the transforming operations, and the clipboard, regions and filter.
+    void add_transform_handlers();
+    void add_region_handlers();
     ViewWindow* make_track_sheet();
 
     FrameDeps deps_;
@@ -181,6 +187,7 @@ class Frame : public QMainWindow, private ViewBus {
     TransportBar* transport_ = nullptr;
     std::array<ViewWindow*, 3> permanent_{};
     ViewTable table_;
+    editing::EditState edit_;
     std::map<uint16_t, QAction*> actions_;
     std::map<uint16_t, std::function<void()>> handlers_;
     std::vector<QMenu*> popups_;

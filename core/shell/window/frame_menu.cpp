@@ -109,6 +109,7 @@ MenuFacts Frame::menu_facts() {
     f.overdub = s.songinfo.overdub != 0;
     f.multi_track = multi_track_;
     f.tempo_dialog = tempo_dialog_open();
+    f.clipboard = !edit_.clipboard.empty();
     record_->fill_facts(f);
     return f;
 }
@@ -230,6 +231,8 @@ void Frame::run_dispatch_table() {
     for (int type = 1; type <= 8; ++type)
         h[view_kind_by_type(type)->command] = [this, type] { create_view(type); };
     add_track_handlers();
+    add_transform_handlers();
+    add_region_handlers();
 }
 
 } // namespace virella

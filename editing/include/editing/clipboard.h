@@ -22,9 +22,13 @@ struct ClipSlot {
 };
 
 struct Clipboard {
-    std::array<ClipSlot, kTracks> slots;
+    std::array<ClipSlot, kTracks> slot; // one per track number
     uint32_t length = 0; // ticks
-    bool empty() const;
+    bool empty() const {
+        for (const ClipSlot& s : slot)
+            if (!s.empty()) return false;
+        return true;
+    }
 };
 
 // Copy: the stretch from the earliest start to the latest end rounded up to a bar line.
