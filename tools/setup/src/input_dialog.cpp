@@ -78,7 +78,8 @@ InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {
 void InputDialog::load(int port) {
     shown_ = port;
     const bool exists = port >= 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{active_, channel_, echo_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{active_, channel_, echo_, filters_[0]->parentWidget()})
         w->setEnabled(exists);
     if (!exists) return;
     active_->setChecked(ISMIDIINPUTACTIVE(int16_t(port)) != 0);

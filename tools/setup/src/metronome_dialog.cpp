@@ -41,8 +41,10 @@ MetronomeDialog::MetronomeDialog(QWidget* parent) : QDialog(parent) {
     };
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Output &Port"), this), 0, 0);
+    auto* port_label = new QLabel(QStringLiteral("Output &Port"), this);
+    grid->addWidget(port_label, 0, 0);
     port_ = make_combo(this, 100);
+    port_label->setBuddy(port_);
     port_->addItems(port_names(false));
     grid->addWidget(port_, 0, 1, 1, 3);
     fields_.reserve(std::size(specs));
