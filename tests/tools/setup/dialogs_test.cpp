@@ -6,10 +6,12 @@
 #include "setup_fixture.h"
 #include "sync_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace virella::setup::test {
 namespace {
@@ -101,6 +103,31 @@ TEST_F(Dialogs, InputSetupReachesThePortAndAllMeansNoChannel) {
     type(&d, 102, QStringLiteral("all"));
     ASSERT_TRUE(d.apply());
     EXPECT_EQ(GETMIDIINCHANNEL(0), 255);
+}
+
+} // namespace
+} // namespace virella::setup::test
+
+namespace virella::setup::test {
+namespace {
+
+TEST_F(Dialogs, ArrowKeysGoRoundTheSixMainWindowButtons) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    auto* active = window_->findChild<QWidget*>(QStringLiteral("check 100"));
+    ASSERT_NE(active, nullptr);
+    active->setFocus();
+    auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QStringLiteral("<none>");
+    };
+    ASSERT_EQ(focused(), QStringLiteral("check 100"));
+    QTest::keyClick(active, Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("radio 101"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(focused(), QStringLiteral("radio 202"));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ MetronomeDialog::MetronomeDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("METRODIAL"));
     setWindowTitle(QStringLiteral("Metronome Settings"));
     const QString velocity = QStringLiteral(" The Value Must be between 0 and 127 ");
-    struct Spec {
+    struct Row {
         int id;
         const char* label;
         int16_t selector;
@@ -27,7 +27,7 @@ MetronomeDialog::MetronomeDialog(QWidget* parent) : QDialog(parent) {
         bool note;
         int up;
     };
-    const Spec specs[] = {
+    const Row rows[] = {
         {301, "Tick &Note", MS_METRONOTE, 0, 127, 0, velocity, true, 602},
         {302, "Tick &Velocity", MS_METROVELOCITY, 0, 127, 0, velocity, false, 604},
         {400, "Accent No&te", MS_ACCENTNOTE, 0, 127, 0, velocity, true, 606},
@@ -47,9 +47,9 @@ MetronomeDialog::MetronomeDialog(QWidget* parent) : QDialog(parent) {
     port_label->setBuddy(port_);
     port_->addItems(port_names(false));
     grid->addWidget(port_, 0, 1, 1, 3);
-    fields_.reserve(std::size(specs));
+    fields_.reserve(std::size(rows));
     int row = 1;
-    for (const Spec& s : specs) {
+    for (const Row& s : rows) {
         QLineEdit* edit = make_edit(this, s.id, 5);
         fields_.push_back(
             Field{NumberField{edit, s.low, s.high, s.message, s.note}, s.selector, s.offset, 0});
