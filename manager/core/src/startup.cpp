@@ -134,6 +134,7 @@ void ManagerState::apply_startup_settings() {
     if (load_prog_map_file())
         for (int p = 0; p < ports.out_count(); ++p)
             std::memset(prog_assign[p], MIDIPLX_MAP_NONE, 16);
+    restore_setup_file();
 }
 
 bool ManagerState::start_up(uint16_t owner) {
