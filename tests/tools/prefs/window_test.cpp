@@ -162,6 +162,9 @@ TEST_F(Window, TabGoesRoundTheFiveControlsBothWays) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(focused(), control(order[i % 5])) << i;
     }
+    // An edit that gains the focus has its whole text selected.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return edit(105)->selectedText() == edit(105)->text(); }, 5000));
     for (int i = 4; i >= 0; --i) {
         QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
         EXPECT_EQ(focused(), control(order[i])) << i;
