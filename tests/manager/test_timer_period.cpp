@@ -25,6 +25,10 @@ struct PeriodCase {
     bool multimedia = false;
 };
 
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+    *os << c.period_ms << " ms, x" << c.fast << (c.multimedia ? ", multimedia timer" : "");
+}
+
 class TimerPeriod : public ManagerTest, public ::testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(TimerPeriod, InterruptsComeEveryConfiguredPeriodOfTestTime) {
