@@ -201,7 +201,9 @@ bool ManagerState::start_up(uint16_t owner) {
         ui.set_item_text(hello_detail, "Setup Information");
     });
     apply_startup_settings();
-    if (!install_timer(6, 1)) {
+    // The period and the fast-forward multiplier the preferences program stored (6 ms and 2
+    // without them).
+    if (!install_timer(read_timer_settings(), 1)) {
         unlocked([&] {
             ui.message_box("Couldn't Set up the Timer!", setup_caption,
                            mb_system_modal | mb_icon_error);
