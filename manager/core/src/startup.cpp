@@ -21,9 +21,6 @@ struct DriverParams {
     uint16_t p2 = 0, p3 = 0;
 };
 
-// The line is read as the port installer writes it: "%d, %X, %d" (interrupt, port address,
-// extra parameter).
-
 std::vector<std::string> split_tokens(const std::string& s) {
     std::vector<std::string> tokens;
     std::string cur;
@@ -61,6 +58,8 @@ uint16_t read_hex(const std::string& t) {
     return uint16_t(v);
 }
 
+// The line is read as the port installer writes it: "%d, %X, %d" (interrupt, port address,
+// extra parameter).
 DriverParams parse_params(const std::string& s) {
     std::vector<std::string> t = split_tokens(s);
     DriverParams p;
