@@ -70,12 +70,14 @@ class PortsTest : public ::testing::Test {
         fs::create_directories(drivers_);
         fs::create_directories(dist_);
         setenv("VIRELLA_HOME", home_.c_str(), 1);
+        cwd_ = fs::current_path(); // the folder dialog makes the folder it accepts current
         session_.driver_dir = drivers_.string();
         session_.source_dir = dist_.string();
         session_.table.entries.resize(pxports::table_size);
     }
     void TearDown() override {
         std::error_code ec;
+        fs::current_path(cwd_, ec);
         fs::remove_all(root_, ec);
     }
 
@@ -93,7 +95,7 @@ class PortsTest : public ::testing::Test {
         return value;
     }
 
-    fs::path root_, home_, drivers_, dist_;
+    fs::path root_, home_, drivers_, dist_, cwd_;
     pxports::Session session_;
 };
 

@@ -180,6 +180,25 @@ TEST_F(Window, InstallWithNothingSelectedSaysSo) {
     EXPECT_EQ(line("pxmpu.so"), "NONE");
 }
 
+TEST_F(Window, DriveDialogStaysUntilTheFolderHoldsTheFile) {
+    const std::string missing = (root_ / "no such folder").string();
+    robot_.handlers["DriveDialog"] = {[&](QWidget* d) {
+        type(d, "edit 301", QString::fromStdString(missing));
+        click(d, "button 1");
+        type(d, "edit 301", QString::fromStdString(root_.string())); // no PXPORTS.INF there
+        click(d, "button 1");
+        type(d, "edit 301", QString::fromStdString(dist_.string()));
+        click(d, "button 1");
+    }};
+    robot_.handlers["PXPORTS Error"] = {[](QWidget* b) { answer(b, QMessageBox::Ok); },
+                                        [](QWidget* b) { answer(b, QMessageBox::Ok); }};
+    EXPECT_EQ(ui_.ask_directory(root_.string(), "PXPORTS.INF"), dist_.string());
+    EXPECT_EQ(robot_.texts,
+              (std::vector<QString>{
+                  "Directory or Drive is invalid.",
+                  QString::fromStdString("Can't Open " + root_.string() + "/PXPORTS.INF")}));
+}
+
 // The program itself: a second copy ends at once, and the screenshot needs nobody.
 class Program : public PortsTest {
   protected:

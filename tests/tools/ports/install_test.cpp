@@ -3,6 +3,7 @@
 #include "scripted_ui.h"
 
 #include "core/driver_table.h"
+#include "core/session_start.h"
 #include "lzexpand/lzexpand.h"
 
 namespace pxports_test {
@@ -136,6 +137,37 @@ TEST_F(Install, RemovingDeletesTheLineAndOnlyAFileInsideTheDriverDirectory) {
     }
     EXPECT_TRUE(fs::exists(root_ / "outside.so"));
     EXPECT_EQ(settings().find("outside"), std::string::npos);
+}
+
+} // namespace
+} // namespace pxports_test
+
+namespace pxports_test {
+namespace {
+
+using Start = PortsTest;
+
+TEST_F(Start, AsksAgainForAFolderWithoutDriversAndEndsOnAMissingSection) {
+    const fs::path empty = root_ / "empty", broken = root_ / "broken";
+    fs::create_directories(empty);
+    fs::create_directories(broken);
+    write_text(empty / "pxports.inf", "[Ports]\n"); // found whatever its case
+    write_text(broken / "PXPORTS.INF", "[Descriptions]\n");
+    write_inf("[Ports]\npxmpu.so=2, 330, 0,MPU-401\n");
+
+    ScriptedUi ui;
+    ui.folders = {empty.string(), dist_.string()};
+    ASSERT_EQ(pxports::start_session(session_, ui), pxports::StartResult::ready);
+    EXPECT_EQ(ui.looked_for, (std::vector<std::string>{"PXPORTS.INF", "PXPORTS.INF"}));
+    EXPECT_EQ(session_.source_dir, dist_.string());
+    EXPECT_NE(session_.table.by_name("MPU-401"), nullptr);
+
+    ui = ScriptedUi{};
+    ui.folders = {broken.string()};
+    EXPECT_EQ(pxports::start_session(session_, ui), pxports::StartResult::corrupt);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"PXPORTS.INF must be corrupted or empty!"});
+    ui = ScriptedUi{};
+    EXPECT_EQ(pxports::start_session(session_, ui), pxports::StartResult::quit);
 }
 
 } // namespace
