@@ -66,4 +66,12 @@ void free_module(ModuleHandle module) {
     if (module) ::dlclose(module);
 }
 
+bool is_bare_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 } // namespace platform

@@ -16,4 +16,8 @@ ModuleHandle load_module(const std::string& file, std::string* error = nullptr);
 void* module_symbol(ModuleHandle module, const char* name);
 void free_module(ModuleHandle module);
 
+// True when name can only name a file directly inside a directory: not empty, no '/' or '\\',
+// no "..", no control characters. Driver keys must be such names.
+bool is_bare_file_name(const std::string& name);
+
 } // namespace platform
