@@ -5,7 +5,9 @@
 # so that no question about missing MIDI systems waits on the screen.
 # Usage: scripts/screenshot_tools.sh [pxsetup|pxprefs|pxports] [OUT.png]
 #        scripts/screenshot_tools.sh pxsetup --dialog NAME [OUT.png]
-#   NAME: METRODIAL, SYNCDIAL, INPUTDIAL, StatDial or ErrorDial (pxsetup only).
+#        scripts/screenshot_tools.sh pxprefs --dialog DEVICES [OUT.png]
+#   NAME: METRODIAL, SYNCDIAL, INPUTDIAL, StatDial or ErrorDial (pxsetup), DEVICES (pxprefs).
+#   pxports lists the drivers of the project's own PXPORTS.INF.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tool="${1:-pxsetup}"
@@ -16,7 +18,7 @@ case "$tool" in
 esac
 dialog=""
 if [ "${1:-}" = "--dialog" ]; then
-  [ "$tool" = pxsetup ] || { echo "--dialog is for pxsetup" >&2; exit 2; }
+  [ "$tool" != pxports ] || { echo "--dialog is for pxsetup and pxprefs" >&2; exit 2; }
   dialog="${2:?--dialog needs a dialog name}"
   shift 2
 fi
@@ -39,4 +41,5 @@ if [ -n "$dialog" ]; then
 else
   args=(--screenshot "$out")
 fi
+[ "$tool" != pxports ] || args+=(--source "$root/tools/ports")
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$bin" "${args[@]}"
