@@ -73,6 +73,7 @@ Bytes normal(Bytes b) {
 // One received message: the microsecond its frame stands for on JACK's clock.
 struct Heard {
     jack_time_t us;
+    jack_nframes_t frame; // the frame itself, for the reference that writes by frames
     uint16_t size;
     uint8_t bytes[64];
 };
@@ -125,6 +126,7 @@ class Recorder {
                 if (jack_midi_event_get(&e, buffer, i) || at >= r->heard_[p].size()) continue;
                 Heard& h = r->heard_[p][at];
                 h.us = jack_frames_to_time(r->client_, start + e.time);
+                h.frame = start + e.time;
                 h.size = uint16_t(std::min<size_t>(e.size, sizeof h.bytes));
                 std::copy(e.buffer, e.buffer + h.size, h.bytes);
                 r->count_[p].store(at + 1, std::memory_order_release);
@@ -162,6 +164,15 @@ class Reference {
     bool done() const { return finished_.load() == generation_.load(); }
     void stop() { publish(nullptr, 0); }
     jack_time_t start_us() const { return start_pending_; }
+    // The frame the last play started from.
+    jack_nframes_t start_frame() const { return start_frame_out_.load(); }
+    // Heard messages of the reference with their times counted in frames from its start.
+    std::vector<Heard> on_frame_clock(std::vector<Heard> heard) const {
+        const double rate = double(jack_get_sample_rate(client_));
+        for (Heard& h : heard)
+            h.us = jack_time_t(std::llround(double(int32_t(h.frame - start_frame())) * 1e6 / rate));
+        return heard;
+    }
     bool dropped() const { return dropped_; }
 
   private:
@@ -180,17 +191,22 @@ class Reference {
         const uint64_t g = r->generation_.load(std::memory_order_acquire);
         if (g != r->taken_.load(std::memory_order_relaxed)) {
             r->due_ = r->due_pending_;
-            r->start_ = r->start_pending_;
+            // The start once on the frame clock; every message then by frames alone, so that a
+            // busy machine's wavering estimate of time against frames moves nothing.
+            r->start_frame_ = jack_time_to_frames(r->client_, r->start_pending_);
+            r->start_frame_out_.store(r->start_frame_);
             r->next_ = 0;
             r->taken_.store(g, std::memory_order_release);
         }
         if (!r->due_) return 0;
         const jack_nframes_t start = jack_last_frame_time(r->client_);
+        const double rate = double(jack_get_sample_rate(r->client_));
         jack_nframes_t last = 0;
         for (; r->next_ < r->due_->size(); ++r->next_) {
             const Due& d = (*r->due_)[r->next_];
-            const jack_time_t at = r->start_ + jack_time_t(std::llround(d.seconds * 1e6));
-            const int32_t offset = int32_t(jack_time_to_frames(r->client_, at) - start);
+            const jack_nframes_t at =
+                r->start_frame_ + jack_nframes_t(std::llround(d.seconds * rate));
+            const int32_t offset = int32_t(at - start);
             if (offset >= int32_t(frames)) break;
             last = std::max(last, offset < 0 ? 0 : jack_nframes_t(offset));
             if (jack_midi_event_write(buffer, last, d.bytes.data(), d.bytes.size())) break;
@@ -204,9 +220,10 @@ class Reference {
     std::atomic<uint64_t> generation_{0}, taken_{0}, finished_{0};
     const std::vector<Due>* due_pending_ = nullptr;
     jack_time_t start_pending_ = 0;
+    std::atomic<jack_nframes_t> start_frame_out_{0};
     // The process callback's own.
     const std::vector<Due>* due_ = nullptr;
-    jack_time_t start_ = 0;
+    jack_nframes_t start_frame_ = 0;
     size_t next_ = 0;
 };
 
@@ -329,12 +346,8 @@ void BM_PlayIntoJack(benchmark::State& state) {
     bool up = false;
     for (int attempt = 0; attempt < 20 && !up; ++attempt) {
         jackd.stop();
-        // A generous client time-out: on a busy machine a late cycle would otherwise have the
-        // server drop a client (the reference or the recorder), and its messages would count as
-        // lost.
-        jackd.start(
-            {"jackd", "-n", server, "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
-            (base / "jackd.log").string());
+        jackd.start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                    (base / "jackd.log").string());
         waiter.start({"jack_wait", "-w", "-t", "5"}, (base / "wait.log").string());
         up = waiter.wait(std::chrono::seconds(10)) == 0;
     }
@@ -405,7 +418,7 @@ void BM_PlayIntoJack(benchmark::State& state) {
             const bool fractional =
                 !held.empty() && (held.size() != due.size() ||
                                   std::fabs(held.back().seconds - due.back().seconds) > 1e-6);
-            const Figures r = measure(due, recorder.taken(1), double(reference.start_us()));
+            const Figures r = measure(due, reference.on_frame_clock(recorder.taken(1)), 0.0);
             Figures v = measure(due, recorder.taken(0), 0.0);
             if (fractional) {
                 print("virella_" + name + "_file_tempo", v);
