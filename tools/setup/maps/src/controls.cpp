@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-namespace virella::setup {
+namespace virella::setup::map_controls {
 
 QLineEdit* make_edit(QWidget* parent, int id, int max_length) {
     auto* e = new QLineEdit(parent);
@@ -104,4 +104,4 @@ QString stepped_off_or_channel(const QString& text, int delta) {
     return off_or_number(uint8_t(std::clamp(n + delta, 0, 16) - 1));
 }
 
-} // namespace virella::setup
+} // namespace virella::setup::map_controls

@@ -12,7 +12,7 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 
-namespace virella::setup {
+namespace virella::setup::map_controls {
 
 QLineEdit* make_edit(QWidget* parent, int id, int max_length);
 QListWidget* make_list(QWidget* parent, int id);
@@ -42,6 +42,6 @@ QString stepped_number(const QString& text, int delta, int min, int max);
 // "OFF", 1..16 stepped by delta: up from "OFF" is 1, down from 1 is "OFF".
 QString stepped_off_or_channel(const QString& text, int delta);
 
-} // namespace virella::setup
+} // namespace virella::setup::map_controls
 
 #include "controls_spin.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace virella::setup {
+namespace virella::setup::map_controls {
 
 template <typename Step>
 void add_spin_field(QGridLayout* grid, int row, const QString& label, QLineEdit* field, int up_id,
@@ -26,4 +26,4 @@ void add_spin_field(QGridLayout* grid, int row, const QString& label, QLineEdit*
     grid->addLayout(pair, row, 2);
 }
 
-} // namespace virella::setup
+} // namespace virella::setup::map_controls

@@ -12,6 +12,8 @@
 
 namespace virella::setup {
 
+using namespace map_controls;
+
 QString KeyMapDialog::line(int key, const MapKey& e) {
     const QByteArray chan = off_or_number(e.channel).toLatin1();
     const QByteArray port = off_or_number(e.port).toLatin1();

@@ -14,6 +14,8 @@
 
 namespace virella::setup {
 
+using namespace map_controls;
+
 namespace {
 
 constexpr int key_list_id = 101;

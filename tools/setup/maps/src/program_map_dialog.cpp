@@ -12,6 +12,8 @@
 
 namespace virella::setup {
 
+using namespace map_controls;
+
 QString ProgramMapDialog::line(int program, const MapProgram& e) {
     char text[48];
     std::snprintf(text, sizeof text, "%3d\t%-15.15s\t%3d", program, e.name.c_str(), e.program);
