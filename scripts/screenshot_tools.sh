@@ -6,7 +6,8 @@
 # Usage: scripts/screenshot_tools.sh [pxsetup|pxprefs|pxports] [OUT.png]
 #        scripts/screenshot_tools.sh pxsetup --dialog NAME [OUT.png]
 #        scripts/screenshot_tools.sh pxprefs --dialog DEVICES [OUT.png]
-#   NAME: METRODIAL, SYNCDIAL, INPUTDIAL, StatDial or ErrorDial (pxsetup), DEVICES (pxprefs).
+#   NAME: METRODIAL, SYNCDIAL, INPUTDIAL, StatDial, ErrorDial, OPMAPDIAL, KMAPDIAL or PCMAPDIAL
+#   (pxsetup), DEVICES (pxprefs).
 #   pxports lists the drivers of the project's own PXPORTS.INF.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

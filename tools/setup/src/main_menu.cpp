@@ -7,9 +7,7 @@
 #include "midiplx/midiplx.h"
 #include "sync_dialog.h"
 
-#ifdef VIRELLA_SETUP_HAVE_MAPS
 #include "setup_maps/output_mapping_dialog.h"
-#endif
 
 #include <QAction>
 #include <QCoreApplication>
@@ -88,9 +86,6 @@ void MainWindow::build_menu() {
                 if (QAction* a = action(id)) a->setChecked(INFOMIDI(selector) != 0);
         });
     }
-#ifndef VIRELLA_SETUP_HAVE_MAPS
-    if (QAction* a = action(505)) a->setEnabled(false);
-#endif
 }
 
 QAction* MainWindow::action(int id) const {
@@ -140,10 +135,8 @@ void MainWindow::command(int id) {
         break;
     }
     case 505: {
-#ifdef VIRELLA_SETUP_HAVE_MAPS
         OutputMappingDialog d(this);
         d.exec();
-#endif
         break;
     }
     case 901:

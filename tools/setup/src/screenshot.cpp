@@ -4,6 +4,7 @@
 #include "input_dialog.h"
 #include "main_window.h"
 #include "metronome_dialog.h"
+#include "setup_maps/map_dialogs.h"
 #include "status_window.h"
 #include "sync_dialog.h"
 
@@ -40,10 +41,13 @@ QString render_screenshot(MainWindow& window, const QString& dialog, const QStri
     } else if (dialog == QLatin1String("ErrorDial")) {
         window.command(311);
         target = window.error_window();
-    } else if (!dialog.isEmpty())
-        return QStringLiteral("unknown dialog \"%1\": METRODIAL, SYNCDIAL, INPUTDIAL, StatDial "
-                              "or ErrorDial")
-            .arg(dialog);
+    } else if (!dialog.isEmpty()) {
+        owned = make_map_dialog(dialog, &window); // OPMAPDIAL, KMAPDIAL, PCMAPDIAL
+        if (!owned)
+            return QStringLiteral("unknown dialog \"%1\": METRODIAL, SYNCDIAL, INPUTDIAL, "
+                                  "StatDial, ErrorDial, OPMAPDIAL, KMAPDIAL or PCMAPDIAL")
+                .arg(dialog);
+    }
     if (owned) target = owned.get();
     if (!target) return QStringLiteral("the window did not open");
     settle(*target);
