@@ -1,7 +1,10 @@
 #include "platform/module.h"
 
+#include "platform/profile.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -38,6 +41,18 @@ std::string driver_directory() {
     if (env && *env) return env;
     static const std::string dir = library_directory();
     return dir;
+}
+
+std::string driver_install_directory() {
+    const std::string dir = driver_directory();
+    if (is_directory(dir) && ::access(dir.c_str(), W_OK) == 0) return dir;
+    return system_directory();
+}
+
+std::string driver_path(const std::string& key) {
+    const std::string own = windows_directory() + "/system/" + key;
+    if (is_file(own)) return own;
+    return driver_directory() + "/" + key;
 }
 
 ModuleHandle load_module(const std::string& file, std::string* error) {

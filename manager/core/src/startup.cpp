@@ -84,11 +84,11 @@ template <class T> T entry(platform::ModuleHandle m, const char* name) {
 
 bool ManagerState::load_driver(const std::string& file, const std::string& params, int slot) {
     if (params.empty()) return false;
-    // A key names a file in the driver directory and nothing else: no path, no search elsewhere.
+    // A key names a file in the driver directory (or the one this user installed in the
+    // configuration's system folder) and nothing else: no path, no search elsewhere.
     if (!platform::is_bare_file_name(file)) return false;
     DriverParams p = parse_params(params);
-    platform::ModuleHandle module =
-        platform::load_module(platform::driver_directory() + "/" + file);
+    platform::ModuleHandle module = platform::load_module(platform::driver_path(file));
     if (!module) return false;
     DriverSlot& d = ports.slot(slot);
     d = DriverSlot{};
