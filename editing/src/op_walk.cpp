@@ -29,8 +29,8 @@ bool sort_nearby(std::vector<Event>& ev, size_t budget) {
 
 } // namespace
 
-void finish_track(Song& song, int track, bool times_changed) {
-    restore_marks(song, track);
+void finish_track(Song& song, int track, bool times_changed, Marks marks) {
+    if (marks == Marks::set) restore_marks(song, track);
     if (times_changed) {
         // Sorted here first, tidying finds the order in place and does the rest.
         std::vector<Event>& ev = song.patinfo[size_t(track)].events;

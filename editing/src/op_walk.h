@@ -48,12 +48,14 @@ template <class Fn> void for_each_in_scope(Song& song, int track, const EditScop
         if (in(ev, i)) fn(ev, i);
 }
 
-// Restores the processed marks of the track, tidies it when times changed, and marks the song
-// changed.
-void finish_track(Song& song, int track, bool times_changed);
+// Restores the processed marks of the track (when the operation sets any), tidies it when
+// times changed, and marks the song changed.
+enum class Marks : bool { none, set };
+void finish_track(Song& song, int track, bool times_changed, Marks marks);
 
-inline void finish_tracks(Song& song, const std::vector<int>& tracks, bool times_changed) {
-    for (int t : tracks) finish_track(song, t, times_changed);
+inline void finish_tracks(Song& song, const std::vector<int>& tracks, bool times_changed,
+                          Marks marks = Marks::set) {
+    for (int t : tracks) finish_track(song, t, times_changed, marks);
 }
 
 inline uint8_t with_channel(uint8_t status, uint8_t channel) {
