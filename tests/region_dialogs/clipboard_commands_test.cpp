@@ -4,6 +4,7 @@
 #include "region_dialogs/event_filter_dialog.h"
 #include "track_invariants.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>

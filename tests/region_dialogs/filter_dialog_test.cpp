@@ -118,15 +118,19 @@ TEST_F(EditTest, NewResetsEveryFieldButTheBeatWindowsSwitch) {
     f.beat_window = true;
     f.beat_to = 2;
     f.window = 30;
-    bool velocity_shown = false;
+    bool velocity_shown = false, reset_shown = false;
     ModalScript script;
     script.then("EVTFILTER", [&](QDialog& d) {
         velocity_shown = edit_of(d, EventFilterDialog::low_id(1))->text() == "100";
+        // A mnemonic presses its button a moment later, as a click shows it.
         QTest::keyClick(&d, Qt::Key_N, Qt::AltModifier);
+        auto* kind = d.findChild<QComboBox*>("combo 101");
+        reset_shown = QTest::qWaitFor([&] { return kind->currentIndex() == 0; }, 2000);
         click_button(d, 1);
     });
     run(205, script);
     EXPECT_TRUE(velocity_shown) << "the dialog opens on the filter in force";
+    EXPECT_TRUE(reset_shown) << "Alt+N shows the new filter";
     EXPECT_EQ(f.kind, FilterKind::all);
     EXPECT_EQ(f.data2, Compare::all);
     EXPECT_EQ(f.data2_low, 0);

@@ -40,7 +40,9 @@ TEST(FilterFields, TypedTextsReadAsTheirKindsFieldsTakeThem) {
     for (const Case& c : cases) {
         const FieldValue v = read_field(range(c.kind, c.group), c.text, names);
         EXPECT_EQ(v.refusal, c.refusal) << c.text;
-        if (c.refusal != Msg::invalid_entry) EXPECT_EQ(v.value, c.value) << c.text;
+        if (c.refusal != Msg::invalid_entry) {
+            EXPECT_EQ(v.value, c.value) << c.text;
+        }
     }
     // The duration's upper bound is a 32-bit count of ticks.
     EXPECT_EQ(read_field(range(FilterKind::notes, FilterGroup::duration, true), "4294967295", names)

@@ -93,7 +93,10 @@ TEST_F(EditTest, EditAndDeleteBeepWithoutASelectionAndAReversedEditIsRefused) {
                   click_button(d, 103); // Edit: nothing selected
                   click_button(d, 104); // Delete: nothing selected
                   d.findChild<QListWidget*>("listbox 101")->setCurrentRow(1);
+                  // A mnemonic presses its button a moment later, as a click shows it.
                   QTest::keyClick(&d, Qt::Key_D, Qt::AltModifier);
+                  auto* list = d.findChild<QListWidget*>("listbox 101");
+                  QTest::qWaitFor([&] { return list->count() == 1; }, 2000);
                   d.findChild<QListWidget*>("listbox 101")->setCurrentRow(0);
                   click_button(d, 103);
               })
