@@ -109,6 +109,31 @@ TEST_F(EditTest, AChannelOf17IsRefusedWithTheFocusOnItsFieldAndCancelKeepsTheFil
     EXPECT_EQ(edit().filter.channel_high, 16);
 }
 
+TEST_F(EditTest, BeatSwitchesTheWindowsFieldsAndABeatOfZeroIsRefused) {
+    open_window();
+    std::vector<bool> enabled;
+    QString focused;
+    ModalScript script;
+    script.then("EVTFILTER", [&](QDialog& d) {
+        enabled.push_back(edit_of(d, EventFilterDialog::id_beat_from)->isEnabled());
+        set_checked(d, "check 150", true);
+        enabled.push_back(edit_of(d, EventFilterDialog::id_beat_from)->isEnabled());
+        set_edit(d, EventFilterDialog::id_beat_to, "0");
+        set_edit(d, EventFilterDialog::id_window, "30");
+        click_button(d, 1);
+        focused = QApplication::focusWidget()->objectName();
+        set_edit(d, EventFilterDialog::id_beat_to, "2");
+        click_button(d, 1);
+    });
+    run(205, script);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(messages(), std::vector<QString>{"Out of Range."});
+    EXPECT_EQ(focused, "edit 154");
+    EXPECT_TRUE(edit().filter.beat_window);
+    EXPECT_EQ(edit().filter.beat_to, 2);
+    EXPECT_EQ(edit().filter.window, 30);
+}
+
 TEST_F(EditTest, NewResetsEveryFieldButTheBeatWindowsSwitch) {
     open_window();
     editing::EventFilter& f = edit().filter;

@@ -96,7 +96,7 @@ TEST_F(EditTest, EditAndDeleteBeepWithoutASelectionAndAReversedEditIsRefused) {
                   // A mnemonic presses its button a moment later, as a click shows it.
                   QTest::keyClick(&d, Qt::Key_D, Qt::AltModifier);
                   auto* list = d.findChild<QListWidget*>("listbox 101");
-                  QTest::qWaitFor([&] { return list->count() == 1; }, 2000);
+                  if (!QTest::qWaitFor([&] { return list->count() == 1; }, 2000)) return;
                   d.findChild<QListWidget*>("listbox 101")->setCurrentRow(0);
                   click_button(d, 103);
               })
@@ -116,6 +116,32 @@ TEST_F(EditTest, EditAndDeleteBeepWithoutASelectionAndAReversedEditIsRefused) {
     EXPECT_EQ(edit().regions.start[0], kBar);
     EXPECT_EQ(edit().regions.end[0], 2 * kBar);
     EXPECT_EQ(lines, QStringList{"  2:01:000\t  3:01:000"});
+}
+
+TEST_F(EditTest, EditingTheStartOfARegionOpenToTheEndKeepsItOpen) {
+    open_window();
+    set_up([](Song& s) { s.song_position = 2 * kBar; });
+    ASSERT_TRUE(frame_->command(705));
+    QString to_bar;
+    ModalScript script;
+    script
+        .then("REGIONS",
+              [](QDialog& d) {
+                  d.findChild<QListWidget*>("listbox 101")->setCurrentRow(0);
+                  click_button(d, 103);
+              })
+        .then("EDIT_REGION",
+              [&](QDialog& d) {
+                  to_bar = edit_of(d, 104)->text();
+                  set_edit(d, 101, "2");
+                  click_button(d, 1);
+              })
+        .then("REGIONS", [](QDialog& d) { click_button(d, 1); });
+    run(703, script);
+    EXPECT_EQ(to_bar, "999") << "the end of the song shows as the last bar the field takes";
+    ASSERT_EQ(edit().regions.count, 1);
+    EXPECT_EQ(edit().regions.start[0], kBar);
+    EXPECT_EQ(edit().regions.end[0], kSongEnd);
 }
 
 TEST_F(EditTest, AddBeepsWhenAHundredRegionsAreMarked) {
