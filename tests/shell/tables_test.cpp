@@ -63,8 +63,9 @@ TEST(MenuState, GreyingRules) {
         {100, stopped, true},  {100, running, false},   {111, running, false},
         {802, running, false}, {802, stopped, true},    {603, running, true},
         {309, stopped, false}, {309, tempo_view, true}, {310, note_view, true},
-        {309, faders, false},  {1110, running, true},   {205, stopped, false}, // not built
-        {501, stopped, true},  {501, running, false},   {507, running, true},
+        {309, faders, false},  {1110, running, true},   {205, stopped, true},
+        {205, running, false}, {501, stopped, true},    {501, running, false},
+        {507, running, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(menu_enabled(*find_command(c.id), c.facts), c.enabled) << c.id;

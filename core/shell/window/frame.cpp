@@ -196,6 +196,13 @@ void Frame::midi_to_active_window(uint16_t command, uint32_t lparam) {
         dialog->midi_command(command, lparam);
         return;
     }
+    // Another dialog that learns from MIDI input has a slot of the same name.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && modal->metaObject()->indexOfSlot("midi_command(uint16_t,uint32_t)") >= 0) {
+        QMetaObject::invokeMethod(modal, "midi_command", Q_ARG(uint16_t, command),
+                                  Q_ARG(uint32_t, lparam));
+        return;
+    }
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (auto* view = sub ? qobject_cast<ViewWindow*>(sub->widget()) : nullptr)
         view->midi_command(command, lparam);

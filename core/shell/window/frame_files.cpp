@@ -104,6 +104,7 @@ void Frame::new_song() {
         s.song_position = 0;
         return true;
     });
+    edit_.regions.clear();
     engine_->begin_song(true);
 }
 
