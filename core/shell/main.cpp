@@ -1,5 +1,6 @@
-// virella: the sequencer. With --convert or --play it runs without a display and never opens
-// one; the window program is a library loaded only when the window opens.
+// virella: the sequencer. With --convert, --apply or --play it runs without a display and never
+// opens one; the window program is a library loaded only when the window opens.
+#include "apply.h"
 #include "command_line.h"
 #include "convert.h"
 #include "engine/play.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     switch (cl.mode) {
     case CommandLine::Mode::convert:
         return virella::run_convert(cl, std::cerr);
+    case CommandLine::Mode::apply:
+        return virella::run_apply(cl, std::cerr);
     case CommandLine::Mode::play: {
         virella::PlayOptions options;
         options.file = cl.input;

@@ -9,16 +9,16 @@ namespace {
 
 // The events a removal takes from one track, by index: every event in scope but a note-off,
 // and with each note-on its matching note-off. A note-off in scope whose note-on stays, stays.
-std::vector<bool> removed_indices(const Song& song, int track, const EditScope& scope) {
+std::vector<uint8_t> removed_indices(const Song& song, int track, const EditScope& scope) {
     const std::vector<Event>& ev = song.patinfo[size_t(track)].events;
-    std::vector<bool> gone(ev.size(), false);
+    std::vector<uint8_t> gone(ev.size(), 0);
     for (size_t i = next_in_scope(song, track, 0, scope); i + 1 < ev.size();
          i = next_in_scope(song, track, i + 1, scope)) {
         if (is_note_off(ev[i])) continue;
-        gone[i] = true;
+        gone[i] = 1;
         if (!is_note_on(ev[i])) continue;
         const size_t off = matching_note_off(ev, i);
-        if (off != npos) gone[off] = true;
+        if (off != npos) gone[off] = 1;
     }
     return gone;
 }
@@ -34,7 +34,7 @@ Msg remove_in_scope(Song& song, const EditScope& scope, uint32_t after, uint32_t
     }
     for (int t : tracks) {
         try {
-            const std::vector<bool> gone = removed_indices(song, t, scope);
+            const std::vector<uint8_t> gone = removed_indices(song, t, scope);
             const std::vector<Event>& ev = song.patinfo[size_t(t)].events;
             std::vector<Event> kept;
             kept.reserve(ev.size());

@@ -26,23 +26,26 @@ uint32_t copy_end(const Song& song, const EditScope& scope, const std::vector<in
 
 // The events a copy takes from one track, by index: every event in scope but a note-off, and
 // with each note-on its matching note-off wherever that lies.
-std::vector<bool> copied_indices(const Song& song, int track, const EditScope& scope) {
+std::vector<uint8_t> copied_indices(const Song& song, int track, const EditScope& scope) {
     const std::vector<Event>& ev = song.patinfo[size_t(track)].events;
-    std::vector<bool> take(ev.size(), false);
+    std::vector<uint8_t> take(ev.size(), 0);
     for (size_t i = next_in_scope(song, track, 0, scope); i + 1 < ev.size();
          i = next_in_scope(song, track, i + 1, scope)) {
         if (take[i] || is_note_off(ev[i])) continue; // taken with its note-on, or on its own
-        take[i] = true;
+        take[i] = 1;
         if (!is_note_on(ev[i])) continue;
         const size_t off = matching_note_off(ev, i);
-        if (off != npos) take[off] = true;
+        if (off != npos) take[off] = 1;
     }
     return take;
 }
 
-void fill_slot(const Song& song, int track, const std::vector<bool>& take, uint32_t start,
+void fill_slot(const Song& song, int track, const std::vector<uint8_t>& take, uint32_t start,
                ClipSlot& slot) {
     const std::vector<Event>& ev = song.patinfo[size_t(track)].events;
+    size_t count = 0;
+    for (uint8_t t : take) count += t;
+    slot.events.reserve(count);
     for (size_t i = 0; i < take.size(); ++i) {
         if (!take[i]) continue;
         Event e = ev[i];
@@ -66,7 +69,7 @@ Msg copy_events(const Song& song, const EditScope& scope, Clipboard& clip) {
         Clipboard fresh;
         fresh.length = end > start ? end - start : 0;
         for (int t : tracks) {
-            const std::vector<bool> take = copied_indices(song, t, scope);
+            const std::vector<uint8_t> take = copied_indices(song, t, scope);
             fill_slot(song, t, take, start, fresh.slot[size_t(t)]);
         }
         clip = std::move(fresh);
