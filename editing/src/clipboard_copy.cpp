@@ -49,7 +49,8 @@ void fill_slot(const Song& song, int track, const std::vector<uint8_t>& take, ui
     for (size_t i = 0; i < take.size(); ++i) {
         if (!take[i]) continue;
         Event e = ev[i];
-        e.time -= std::min(e.time, start); // a note-off before the start cannot occur
+        const uint32_t t = e.time; // a packed field: read it, do not bind a reference to it
+        e.time = t - std::min(t, start); // a note-off before the start cannot occur
         if (e.status == SYSEX) {
             slot.sysex.push_back(song.sysex.bytes(sysex_handle(e)));
             set_sysex_handle(e, uint16_t(slot.sysex.size() - 1));
