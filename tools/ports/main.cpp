@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     pxports::Session session;
     session.driver_dir = platform::driver_install_directory();
+    if (session.driver_dir != platform::driver_directory())
+        session.shipped_dir = platform::driver_directory();
     session.source_dir = QDir::currentPath().toStdString();
     if (pxports::is_command(args)) return pxports::run_command(args, session, std::cout, std::cerr);
 

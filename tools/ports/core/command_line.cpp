@@ -124,7 +124,8 @@ int add(const Args& a, Session& session, std::ostream& out, std::ostream& err) {
     }
     if (!platform::is_bare_file_name(key))
         return refuse(err, "The driver name \"" + key + "\" is not a plain file name.");
-    if (!is_file(session.driver_dir + "/" + key) && !is_file(platform::driver_path(key)))
+    if (!is_file(session.driver_dir + "/" + key) &&
+        (session.shipped_dir.empty() || !is_file(session.shipped_dir + "/" + key)))
         return refuse(err, "The Driver, " + key + ", is not in " + session.driver_dir + ".");
     if (!write_line(key, *values, why)) return refuse(err, why);
     out << "added " << key << "=" << format_port_line(*values) << "\n";

@@ -26,6 +26,9 @@ class PortsUi {
 struct Session {
     std::string source_dir; // the distribution folder last accepted
     std::string driver_dir; // where drivers are installed and loaded from
+    // Where the manager also finds drivers (the installation's own, when drivers are installed
+    // elsewhere); empty for none.
+    std::string shipped_dir;
     DriverTable table;
 };
 
