@@ -1,0 +1,122 @@
+// The edit operations on a song whose 64 tracks are all selected and full (128000 events each,
+// notes of two events), beside a plain pass that reads and writes every event once. The ratios
+// of operation time to plain-pass time are the figures.
+#include "editing/operations.h"
+#include "editing/track_ops.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace virella;
+using namespace virella::editing;
+
+namespace {
+
+Song make_full_song() {
+    Song s;
+    for (int t = 0; t < kTracks; ++t) {
+        std::vector<Event>& ev = s.patinfo[size_t(t)].events;
+        ev.clear();
+        ev.reserve(kMaxEvents);
+        for (uint32_t i = 0; i + 1 < kMaxEvents; ++i) {
+            // Notes of 30 ticks every 50 ticks, played a little off the grid.
+            const uint32_t n = i / 2;
+            const uint32_t on = n * 50 + (n * 7) % 23;
+            ev.push_back(Event{uint8_t(0x90 | (t & 15)), i & 1 ? on + 30 : on, uint8_t(36 + n % 64),
+                               uint8_t(i & 1 ? 0 : 100), 0});
+        }
+        ev.push_back(Event{DATA_END, 0, 0, 0, 0});
+        editing::tidy_track(s, t);
+        s.trkinfo[size_t(t)].selected = 1;
+    }
+    return s;
+}
+
+const Song& full_song() {
+    static const Song song = make_full_song();
+    return song;
+}
+
+struct Edit {
+    RegionList regions;
+    EventFilter filter;
+    EditScope scope() const { return EditScope{regions, filter}; }
+};
+
+// Each run starts from the same untouched song; the copy is not timed.
+template <class Op> void timed_on_fresh_copy(benchmark::State& st, Op op) {
+    Song song = full_song();
+    for (auto _ : st) {
+        st.PauseTiming();
+        for (int t = 0; t < kTracks; ++t)
+            song.patinfo[size_t(t)].events = full_song().patinfo[size_t(t)].events;
+        st.ResumeTiming();
+        op(song);
+        benchmark::DoNotOptimize(song.patinfo[0].events.data());
+    }
+}
+
+void plain_pass(benchmark::State& st) {
+    timed_on_fresh_copy(st, [](Song& song) {
+        for (Track& tr : song.patinfo)
+            for (Event& e : tr.events)
+                if (is_note_on(e)) e.time = e.time / 120 * 120;
+    });
+}
+
+void quantize_16(benchmark::State& st) {
+    const Edit edit;
+    timed_on_fresh_copy(st, [&](Song& song) {
+        if (quantize(song, edit.scope(), {QuantizeGrid::n16, 60, 100, {}}) != Msg::none)
+            st.SkipWithError("quantize refused");
+    });
+}
+
+void transpose_up(benchmark::State& st) {
+    const Edit edit;
+    timed_on_fresh_copy(st, [&](Song& song) {
+        if (transpose(song, edit.scope(), {TransposeMode::amount, 12}) != Msg::none)
+            st.SkipWithError("transpose refused");
+    });
+}
+
+class Collect : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                seconds[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    full_song();
+    using Run = void (*)(benchmark::State&);
+    const std::pair<const char*, Run> runs[] = {
+        {"plain_pass", plain_pass}, {"quantize", quantize_16}, {"transpose", transpose_up}};
+    for (const auto& [name, fn] : runs)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    std::printf("events: %.0f\n", double(kTracks) * kMaxEvents);
+    const auto& t = reporter.seconds;
+    for (const auto& [name, s] : t) std::printf("%s_ms: %.2f\n", name.c_str(), s * 1e3);
+    for (const char* op : {"quantize", "transpose"})
+        if (t.count("plain_pass") && t.count(op))
+            std::printf("%s_time_vs_plain_pass: %.2f\n", op, t.at(op) / t.at("plain_pass"));
+    return 0;
+}

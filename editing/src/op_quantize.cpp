@@ -1,0 +1,89 @@
+#include "op_walk.h"
+
+#include <algorithm>
+
+namespace virella::editing {
+
+uint32_t quantize_grid(QuantizeGrid grid, uint16_t other, uint16_t resolution) {
+    const uint32_t r = resolution;
+    switch (grid) {
+    case QuantizeGrid::n32:
+        return r / 8;
+    case QuantizeGrid::n32t:
+        return r / 12;
+    case QuantizeGrid::n16:
+        return r / 4;
+    case QuantizeGrid::n16t:
+        return r / 6;
+    case QuantizeGrid::n8:
+        return r / 2;
+    case QuantizeGrid::n8t:
+        return r / 3;
+    case QuantizeGrid::n4:
+        return r;
+    case QuantizeGrid::n4t:
+        return 2 * r / 3;
+    case QuantizeGrid::n2:
+        return 2 * r;
+    case QuantizeGrid::n2t:
+        return 4 * r / 3;
+    case QuantizeGrid::n1:
+        return 4 * r;
+    case QuantizeGrid::other:
+        return other;
+    }
+    return 0;
+}
+
+namespace {
+
+// Moves t towards the nearest grid line, keeping `keep` percent of the distance; a tie goes
+// down.
+uint32_t snap(uint32_t t, uint32_t grid, uint32_t keep) {
+    const uint64_t q = t / grid, r = t % grid;
+    const uint64_t out =
+        r <= grid / 2 ? q * grid + (r * keep) / 100 : (q + 1) * grid - ((grid - r) * keep) / 100;
+    return uint32_t(std::min<uint64_t>(out, detail::kLatestTime));
+}
+
+void quantize_note(std::vector<Event>& ev, size_t on, uint32_t grid, uint32_t keep,
+                   QuantizeMethod method) {
+    const uint32_t t = ev[on].time;
+    const uint32_t moved = snap(t, grid, keep);
+    const size_t off = editing::matching_note_off(ev, on);
+    ev[on].time = moved;
+    if (off == npos) return;
+    switch (method) {
+    case QuantizeMethod::note_coherent:
+        ev[off].time = uint32_t(int64_t(ev[off].time) + int64_t(moved) - int64_t(t));
+        break;
+    case QuantizeMethod::note_on_only:
+        break;
+    case QuantizeMethod::duration: {
+        uint64_t end = snap(ev[off].time, grid, keep);
+        if (end <= moved) end += grid;
+        ev[off].time = uint32_t(std::min<uint64_t>(end - 1, detail::kLatestTime));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
+    if (p.strength < 1 || p.strength > 100 || p.other > 999 || p.grid > QuantizeGrid::other ||
+        p.method > QuantizeMethod::duration)
+        return Msg::out_of_range;
+    const uint32_t grid = quantize_grid(p.grid, p.other, song.songinfo.resolution);
+    const std::vector<int> tracks = selected_tracks(song);
+    const uint32_t keep = 100u - p.strength;
+    if (grid > 0)
+        for (int t : tracks)
+            detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
+                if (is_note_on(ev[i])) quantize_note(ev, i, grid, keep, p.method);
+            });
+    detail::finish_tracks(song, tracks, true);
+    return Msg::none;
+}
+
+} // namespace virella::editing
