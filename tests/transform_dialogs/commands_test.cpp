@@ -123,8 +123,11 @@ TEST_F(TransformTest, CancelDoesNothing) {
 
 TEST_F(TransformTest, SwingMakesTheEngineLocateBeforeItNextPlays) {
     track_1({{0x90, 120, 60, 100}, {0x80, 200, 60, 0}});
-    // Let the start-up relocation settle first.
-    ASSERT_TRUE(run_until([&] { return !frame_->engine().run().reposition_pending; }));
+    // The engine located as it does before it plays; a cancelled Swing leaves it so.
+    frame_->engine().locate_and_fill();
+    ASSERT_FALSE(frame_->engine().run().reposition_pending);
+    ASSERT_TRUE(run(214, "SWING", [&](QDialog& d) { click_button(d, 2); }));
+    ASSERT_FALSE(frame_->engine().run().reposition_pending);
     ASSERT_TRUE(run(214, "SWING", [&](QDialog& d) {
         set_edit(d, 101, "100");
         click_button(d, 1);

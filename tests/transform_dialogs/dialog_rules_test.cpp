@@ -261,6 +261,7 @@ TEST_F(TransformTest, RemapBeepsAtOkWhileAControllerListHasNoSelection) {
                           source->visualItemRect(source->item(7)).center());
         source_checked = checked(d, "radio 501");
         click_button(d, 1);
+        if (d.isVisible()) click_button(d, 2);
     }));
     EXPECT_TRUE(open_after_first);
     EXPECT_EQ(beeps_after_first, beeps + 1);

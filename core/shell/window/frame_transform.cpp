@@ -34,7 +34,7 @@ void Frame::add_transform_handlers() {
     auto* kept = new TransformKept(this);
     // Runs `op` on the selected tracks as the change `label`: a refusal leaves no undo step and
     // no change mark behind, and shows its message.
-    auto edit = [this](const char* label, const Operation& op, bool filtered = true) {
+    auto edit = [this](const char* label, const Operation& op) {
         Msg refusal = Msg::none;
         SongChange c;
         c.touches = touch_events;
@@ -42,9 +42,7 @@ void Frame::add_transform_handlers() {
         c.label = label;
         begin_busy();
         const bool done = document().apply(c, [&](Song& s) {
-            EditScope scope = edit_state().scope();
-            scope.use_filter = filtered;
-            refusal = op(s, scope);
+            refusal = op(s, edit_state().scope());
             return refusal == Msg::none;
         });
         end_busy();
@@ -105,11 +103,8 @@ void Frame::add_transform_handlers() {
         if (run_transform_dialog(d.table(), presenter, this) != 1) return;
         kept->transpose = d.params();
         const TransposeParams p = kept->transpose;
-        // The From/To transposition looks at the regions but not at the event filter.
-        edit(
-            p.mode == TransposeMode::same_pitch ? "Set Pitch" : "Transpose",
-            [p](Song& s, const EditScope& e) { return transpose(s, e, p); },
-            p.mode != TransposeMode::from_to);
+        edit(p.mode == TransposeMode::same_pitch ? "Set Pitch" : "Transpose",
+             [p](Song& s, const EditScope& e) { return transpose(s, e, p); });
     };
     handlers_[213] = [this, kept, edit] {
         RemapDialog d(

@@ -52,7 +52,8 @@ QWidget* RemapDialog::make_group(Group& g, const QString& title, int first_id, i
         g.kinds[i]->setChecked(int(kind) == i);
         exclusive->addButton(g.kinds[i], i);
     }
-    rows->addWidget(g.kinds[0]);
+    // Radio buttons as wide as their text, so that a click beside the text is no click.
+    rows->addWidget(g.kinds[0], 0, Qt::AlignLeft);
     g.list = new QListWidget(box);
     g.list->setObjectName(QStringLiteral("listbox %1").arg(list_id));
     for (int c = 0; c < kListedControllers; ++c)
@@ -69,8 +70,8 @@ QWidget* RemapDialog::make_group(Group& g, const QString& title, int first_id, i
     connect(g.list, &QListWidget::itemPressed, this,
             [controller_button] { controller_button->setChecked(true); });
     rows->addWidget(g.list);
-    rows->addWidget(g.kinds[1]);
-    rows->addWidget(g.kinds[2]);
+    rows->addWidget(g.kinds[1], 0, Qt::AlignLeft);
+    rows->addWidget(g.kinds[2], 0, Qt::AlignLeft);
     return box;
 }
 
