@@ -1,6 +1,7 @@
-// The edit operations on a song whose 64 tracks are all selected and full (128000 events each,
-// notes of two events), beside a plain pass that reads and writes every event once. The ratios
-// of operation time to plain-pass time are the figures.
+// Quantize, Transpose and Delete on a song whose 64 tracks are all selected and full (128000 events
+// each, notes of two events), beside a plain pass that reads and writes every event once. The
+// ratios of operation time to plain-pass time are the figures.
+#include "editing/clipboard.h"
 #include "editing/operations.h"
 #include "editing/track_ops.h"
 
@@ -83,6 +84,15 @@ void transpose_up(benchmark::State& st) {
     });
 }
 
+// A region over the middle third of the song: its events go, the later ones move back.
+void delete_region(benchmark::State& st) {
+    Edit edit;
+    edit.regions.add(1'000'000, 2'000'000);
+    timed_on_fresh_copy(st, [&](Song& song) {
+        if (delete_events(song, edit.scope()) != Msg::none) st.SkipWithError("delete refused");
+    });
+}
+
 class Collect : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;
@@ -101,8 +111,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     full_song();
     using Run = void (*)(benchmark::State&);
-    const std::pair<const char*, Run> runs[] = {
-        {"plain_pass", plain_pass}, {"quantize", quantize_16}, {"transpose", transpose_up}};
+    const std::pair<const char*, Run> runs[] = {{"plain_pass", plain_pass},
+                                                {"quantize", quantize_16},
+                                                {"transpose", transpose_up},
+                                                {"delete", delete_region}};
     for (const auto& [name, fn] : runs)
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
@@ -115,7 +127,7 @@ int main(int argc, char** argv) {
     std::printf("events: %.0f\n", double(kTracks) * kMaxEvents);
     const auto& t = reporter.seconds;
     for (const auto& [name, s] : t) std::printf("%s_ms: %.2f\n", name.c_str(), s * 1e3);
-    for (const char* op : {"quantize", "transpose"})
+    for (const char* op : {"quantize", "transpose", "delete"})
         if (t.count("plain_pass") && t.count(op))
             std::printf("%s_time_vs_plain_pass: %.2f\n", op, t.at(op) / t.at("plain_pass"));
     return 0;

@@ -1,7 +1,7 @@
 // The CPU time the headless player and the manager service use per second of a dense song,
 // played through the real service into an MPU-401 model whose wire ends nowhere. The player
 // runs in a child process (its rusage); the service's whole time, its start-up included, is
-// read from /proc just before it ends. The reference, in the same run, is the CPU time it takes
+// read from /proc just before it ends, and its rate while the song plays from /proc samples. The reference, in the same run, is the CPU time it takes
 // to copy the same song's events in memory. Then the same service idle: a program holding the
 // player's two clients (timed and immediate) with the clock stopped, both read from /proc over
 // a few seconds.
@@ -211,11 +211,19 @@ void run_cpu(double seconds) {
     double service_last = -1;
     int status = 0;
     rusage usage{};
+    // (wall seconds since the start, service CPU seconds), for its rate while the song plays.
+    std::vector<std::pair<double, double>> samples;
     while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (!service) service = service_pid(runtime);
         if (service) {
             const double cpu = process_cpu(service);
-            if (cpu >= 0) service_last = cpu;
+            if (cpu >= 0) {
+                service_last = cpu;
+                samples.emplace_back(std::chrono::duration<double>(
+                                         std::chrono::steady_clock::now() - wall_start)
+                                         .count(),
+                                     cpu);
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -237,6 +245,17 @@ void run_cpu(double seconds) {
     std::printf("midiplxd_cpu_ms_per_song_second: %.2f\n", 1000 * service_cpu / seconds);
     std::printf("service_plus_player_cpu_ms_per_song_second: %.2f\n",
                 1000 * (service_cpu + player) / seconds);
+    // The service's rate while the clock runs: from two seconds after it appeared (start-up
+    // and the first fill done) to half a second before the player ended, without its start-up
+    // and idle tail.
+    if (samples.size() > 2) {
+        const double from = samples.front().first + 2, to = samples.back().first - 0.5;
+        const auto a = std::lower_bound(samples.begin(), samples.end(), std::make_pair(from, 0.0));
+        const auto b = std::lower_bound(samples.begin(), samples.end(), std::make_pair(to, 0.0));
+        if (a != samples.end() && b != samples.end() && b->first > a->first)
+            std::printf("midiplxd_playing_cpu_ms_per_second: %.2f\n",
+                        1000 * (b->second - a->second) / (b->first - a->first));
+    }
     // The reference: the same song's events copied once in memory, in CPU time.
     std::printf("copy_events_cpu_ms_per_song_second: %.4f\n", 1000 * copy / seconds);
     std::printf("player_vs_copy_ratio: %.0f\n", copy > 0 ? player / copy : 0);

@@ -73,6 +73,7 @@ Bytes normal(Bytes b) {
 // One received message: the microsecond its frame stands for on JACK's clock.
 struct Heard {
     jack_time_t us;
+    jack_nframes_t frame; // the frame itself, for the reference that writes by frames
     uint16_t size;
     uint8_t bytes[64];
 };
@@ -89,6 +90,8 @@ class Recorder {
             jack_port_register(client_, "reference", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         for (auto& h : heard_) h.resize(1 << 20);
         jack_set_process_callback(client_, process, this);
+        jack_on_shutdown(
+            client_, [](void* self) { static_cast<Recorder*>(self)->dropped_ = true; }, this);
         return ports_[0] && ports_[1] && jack_activate(client_) == 0;
     }
     ~Recorder() {
@@ -108,6 +111,8 @@ class Recorder {
         return 1e6 * r.min / jack_get_sample_rate(client_);
     }
     jack_client_t* client() const { return client_; }
+    // The server dropped this client (a cycle it found too late): what follows is not heard.
+    bool dropped() const { return dropped_; }
 
   private:
     static int process(jack_nframes_t frames, void* self) {
@@ -121,6 +126,7 @@ class Recorder {
                 if (jack_midi_event_get(&e, buffer, i) || at >= r->heard_[p].size()) continue;
                 Heard& h = r->heard_[p][at];
                 h.us = jack_frames_to_time(r->client_, start + e.time);
+                h.frame = start + e.time;
                 h.size = uint16_t(std::min<size_t>(e.size, sizeof h.bytes));
                 std::copy(e.buffer, e.buffer + h.size, h.bytes);
                 r->count_[p].store(at + 1, std::memory_order_release);
@@ -132,6 +138,7 @@ class Recorder {
     jack_port_t* ports_[2] = {};
     std::vector<Heard> heard_[2];
     std::atomic<size_t> count_[2] = {};
+    std::atomic<bool> dropped_{false};
 };
 
 // The reference: writes every message at the frame of its due time, from a start time handed
@@ -144,6 +151,8 @@ class Reference {
         if (!client_) return false;
         port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, process, this);
+        jack_on_shutdown(
+            client_, [](void* self) { static_cast<Reference*>(self)->dropped_ = true; }, this);
         return port_ && jack_activate(client_) == 0 &&
                jack_connect(client_, "reference:out", "recorder:reference") == 0;
     }
@@ -155,6 +164,16 @@ class Reference {
     bool done() const { return finished_.load() == generation_.load(); }
     void stop() { publish(nullptr, 0); }
     jack_time_t start_us() const { return start_pending_; }
+    // The frame the last play started from.
+    jack_nframes_t start_frame() const { return start_frame_out_.load(); }
+    // Heard messages of the reference with their times counted in frames from its start.
+    std::vector<Heard> on_frame_clock(std::vector<Heard> heard) const {
+        const double rate = double(jack_get_sample_rate(client_));
+        for (Heard& h : heard)
+            h.us = jack_time_t(std::llround(double(int32_t(h.frame - start_frame())) * 1e6 / rate));
+        return heard;
+    }
+    bool dropped() const { return dropped_; }
 
   private:
     // Returns once the callback has taken up the new generation.
@@ -162,7 +181,7 @@ class Reference {
         due_pending_ = due;
         start_pending_ = start_us;
         const uint64_t g = generation_.fetch_add(1, std::memory_order_acq_rel) + 1;
-        while (taken_.load(std::memory_order_acquire) != g)
+        while (taken_.load(std::memory_order_acquire) != g && !dropped_)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     static int process(jack_nframes_t frames, void* self) {
@@ -172,17 +191,22 @@ class Reference {
         const uint64_t g = r->generation_.load(std::memory_order_acquire);
         if (g != r->taken_.load(std::memory_order_relaxed)) {
             r->due_ = r->due_pending_;
-            r->start_ = r->start_pending_;
+            // The start once on the frame clock; every message then by frames alone, so that a
+            // busy machine's wavering estimate of time against frames moves nothing.
+            r->start_frame_ = jack_time_to_frames(r->client_, r->start_pending_);
+            r->start_frame_out_.store(r->start_frame_);
             r->next_ = 0;
             r->taken_.store(g, std::memory_order_release);
         }
         if (!r->due_) return 0;
         const jack_nframes_t start = jack_last_frame_time(r->client_);
+        const double rate = double(jack_get_sample_rate(r->client_));
         jack_nframes_t last = 0;
         for (; r->next_ < r->due_->size(); ++r->next_) {
             const Due& d = (*r->due_)[r->next_];
-            const jack_time_t at = r->start_ + jack_time_t(std::llround(d.seconds * 1e6));
-            const int32_t offset = int32_t(jack_time_to_frames(r->client_, at) - start);
+            const jack_nframes_t at =
+                r->start_frame_ + jack_nframes_t(std::llround(d.seconds * rate));
+            const int32_t offset = int32_t(at - start);
             if (offset >= int32_t(frames)) break;
             last = std::max(last, offset < 0 ? 0 : jack_nframes_t(offset));
             if (jack_midi_event_write(buffer, last, d.bytes.data(), d.bytes.size())) break;
@@ -192,12 +216,14 @@ class Reference {
     }
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    std::atomic<bool> dropped_{false};
     std::atomic<uint64_t> generation_{0}, taken_{0}, finished_{0};
     const std::vector<Due>* due_pending_ = nullptr;
     jack_time_t start_pending_ = 0;
+    std::atomic<jack_nframes_t> start_frame_out_{0};
     // The process callback's own.
     const std::vector<Due>* due_ = nullptr;
-    jack_time_t start_ = 0;
+    jack_nframes_t start_frame_ = 0;
     size_t next_ = 0;
 };
 
@@ -257,6 +283,12 @@ Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, do
         if (it == by_bytes.end() || n >= it->second.size() ||
             when[it->second[n]] > expect + window_us) {
             ++f.lost;
+            if (std::getenv("VIRELLA_BENCH_LOST")) { // which ones, for a look at why
+                std::fprintf(stderr, "lost %.6f", d.seconds);
+                for (uint8_t b : d.bytes) std::fprintf(stderr, " %02X", b);
+                std::fprintf(stderr, " heard-of-these %zu used %zu\n",
+                             it == by_bytes.end() ? size_t(0) : it->second.size(), size_t(n));
+            }
             continue;
         }
         const size_t k = it->second[n++];
@@ -337,9 +369,17 @@ void BM_PlayIntoJack(benchmark::State& state) {
                         {"csvmidi", false}, {"abc2midi", false}, {"ramp", true},
                         {"fraction", false}};
     double latency_ms = -1;
+    // VIRELLA_BENCH_FILES="abc2midi ramp" plays only those files.
+    std::vector<std::string> only;
+    if (const char* list = std::getenv("VIRELLA_BENCH_FILES")) {
+        std::istringstream words(list);
+        for (std::string w; words >> w;) only.push_back(w);
+    }
     for (auto _ : state) {
         std::vector<Figures> all_v, all_r;
         for (const Run& run : runs) {
+            if (!only.empty() && std::find(only.begin(), only.end(), run.file) == only.end())
+                continue;
             const fs::path mid = base / "files" / (std::string(run.file) + ".mid");
             const std::vector<Due> due = read_due(mid.string() + ".due");
             // A fresh runtime directory: a fresh manager service with these settings.
@@ -362,18 +402,23 @@ void BM_PlayIntoJack(benchmark::State& state) {
             for (int i = 0; i < 400 && !recorder.heard_any(0); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             latency_ms = recorder.latency_us(0) / 1000.0;
-            const int rc = player.wait(std::chrono::milliseconds(int64_t(seconds * 1000) + 60000));
-            while (!reference.done()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // A file may run longer than the length asked for (abc2midi repeats whole tunes).
+            const double length = due.empty() ? seconds : due.back().seconds;
+            const int rc = player.wait(std::chrono::milliseconds(int64_t(length * 1000) + 60000));
+            while (!reference.done() && !reference.dropped())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             reference.stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the last periods
             const std::string name =
                 std::string(run.file) + (run.multimedia ? "_multimedia" : "_system");
             if (rc != 0) std::printf("%s_exit_status: %d\n", name.c_str(), rc);
+            if (recorder.dropped()) std::printf("%s_recorder_dropped_by_jack: 1\n", name.c_str());
+            if (reference.dropped()) std::printf("%s_reference_dropped_by_jack: 1\n", name.c_str());
             const std::vector<Due> held = read_due(mid.string() + ".held.due");
             const bool fractional =
                 !held.empty() && (held.size() != due.size() ||
                                   std::fabs(held.back().seconds - due.back().seconds) > 1e-6);
-            const Figures r = measure(due, recorder.taken(1), double(reference.start_us()));
+            const Figures r = measure(due, reference.on_frame_clock(recorder.taken(1)), 0.0);
             Figures v = measure(due, recorder.taken(0), 0.0);
             if (fractional) {
                 print("virella_" + name + "_file_tempo", v);

@@ -113,25 +113,13 @@ bool start_ports() {
     return true;
 }
 
-// The manager reads parameter 3 as hexadecimal; an IRQ there is written in decimal like
-// parameter 1, so its hexadecimal digits are read back as the decimal digits they were.
-int decimal_digits(uint16_t hex) {
-    int value = 0;
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        const int digit = (hex >> shift) & 0x0F;
-        if (digit > 9) return -1;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 bool configure(int16_t p1, uint16_t base, uint16_t p3) {
     driver.base = base;
     const int first = drivers::usable_irq(p1);
     if (first < 0) return false;
     driver.irq[0] = driver.irq[1] = uint8_t(first);
     if (CMS_CARD == 401) {
-        const int second = drivers::usable_irq(decimal_digits(p3));
+        const int second = drivers::usable_irq(int16_t(p3));
         if (second < 0) return false;
         driver.irq[1] = uint8_t(second);
         driver.ports = driver.inputs = 2;

@@ -48,7 +48,7 @@ Msg humanize(Song& song, const EditScope& scope, const HumanizeParams& p) {
         detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
             if (is_note_on(ev[i])) humanize_note(ev, i, p, rnd);
         });
-    detail::finish_tracks(song, tracks, true);
+    detail::finish_tracks(song, tracks, true, detail::Marks::none);
     return Msg::none;
 }
 

@@ -40,9 +40,10 @@ namespace {
 // Moves t towards the nearest grid line, keeping `keep` percent of the distance; a tie goes
 // down.
 uint32_t snap(uint32_t t, uint32_t grid, uint32_t keep) {
-    const uint64_t q = t / grid, r = t % grid;
+    const uint32_t q = t / grid, r = t % grid;
+    const uint64_t base = uint64_t(q) * grid;
     const uint64_t out =
-        r <= grid / 2 ? q * grid + (r * keep) / 100 : (q + 1) * grid - ((grid - r) * keep) / 100;
+        r <= grid / 2 ? base + (r * keep) / 100 : base + grid - ((grid - r) * keep) / 100;
     return uint32_t(std::min<uint64_t>(out, detail::kLatestTime));
 }
 
@@ -82,7 +83,7 @@ Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
             detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
                 if (is_note_on(ev[i])) quantize_note(ev, i, grid, keep, p.method);
             });
-    detail::finish_tracks(song, tracks, true);
+    detail::finish_tracks(song, tracks, true, detail::Marks::none);
     return Msg::none;
 }
 

@@ -59,7 +59,7 @@ Msg remap(Song& song, const EditScope& scope, const RemapParams& p) {
             detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
                 if (is_source(ev[i], p)) remap_event(ev[i], p);
             });
-    detail::finish_tracks(song, tracks, false);
+    detail::finish_tracks(song, tracks, false, detail::Marks::none);
     return Msg::none;
 }
 

@@ -42,7 +42,7 @@ Msg swing(Song& song, const EditScope& scope, const SwingParams& p) {
                     ev[off].time = uint32_t(std::min<uint64_t>(
                         uint64_t(ev[i].time) + (ev[off].time - time), detail::kLatestTime));
             });
-    detail::finish_tracks(song, tracks, true);
+    detail::finish_tracks(song, tracks, true, detail::Marks::none);
     return Msg::none;
 }
 

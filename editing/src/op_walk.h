@@ -5,6 +5,7 @@
 #include "editing/track_ops.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace virella::editing::detail {
@@ -13,25 +14,48 @@ namespace virella::editing::detail {
 // bar line (a bar holds at most 255 whole notes' worth of beats, far below 2^24 ticks).
 inline constexpr uint32_t kLatestTime = 0xFFFFFFFFu - (1u << 24);
 
+// The scope test of in_scope, with the common cases decided here: no region marked, and a
+// filter that passes every unmarked event (all kinds, all channels, no beat window).
+class ScopeTest {
+  public:
+    ScopeTest(const Song& song, const EditScope& scope)
+        : song_(song), scope_(scope), every_time_(scope.regions.count == 0),
+          every_event_(!scope.use_filter ||
+                       (scope.filter.kind == FilterKind::all &&
+                        scope.filter.channel == Compare::all && !scope.filter.beat_window)) {}
+
+    // Event i of a track's events; the last (DATA_END) is never asked about.
+    bool operator()(std::span<const Event> events, size_t i) const {
+        const Event& e = events[i];
+        if (e.status == DATA_END || is_marked(e)) return false;
+        if (!every_time_ && !scope_.regions.inside(e.time)) return false;
+        return every_event_ || filter_passes(scope_.filter, song_, events, i);
+    }
+
+  private:
+    const Song& song_;
+    const EditScope& scope_;
+    bool every_time_;
+    bool every_event_;
+};
+
 // Calls fn(events, index) for each event in scope of the track, in order. Operations change
 // times and data in place; the array's length stays.
 template <class Fn> void for_each_in_scope(Song& song, int track, const EditScope& scope, Fn&& fn) {
+    const ScopeTest in(song, scope);
     std::vector<Event>& ev = song.patinfo[size_t(track)].events;
-    for (size_t i = next_in_scope(song, track, 0, scope); i + 1 < ev.size();
-         i = next_in_scope(song, track, i + 1, scope))
-        fn(ev, i);
+    for (size_t i = 0; i + 1 < ev.size(); ++i)
+        if (in(ev, i)) fn(ev, i);
 }
 
-// Restores the processed marks of the track, tidies it when times changed, and marks the song
-// changed.
-inline void finish_track(Song& song, int track, bool times_changed) {
-    restore_marks(song, track);
-    if (times_changed) editing::tidy_track(song, track);
-    song.changed = true;
-}
+// Restores the processed marks of the track (when the operation sets any), tidies it when
+// times changed, and marks the song changed.
+enum class Marks : bool { none, set };
+void finish_track(Song& song, int track, bool times_changed, Marks marks);
 
-inline void finish_tracks(Song& song, const std::vector<int>& tracks, bool times_changed) {
-    for (int t : tracks) finish_track(song, t, times_changed);
+inline void finish_tracks(Song& song, const std::vector<int>& tracks, bool times_changed,
+                          Marks marks = Marks::set) {
+    for (int t : tracks) finish_track(song, t, times_changed, marks);
 }
 
 inline uint8_t with_channel(uint8_t status, uint8_t channel) {

@@ -41,10 +41,11 @@ void tidy_events(std::vector<Event>& ev) {
     if (ev.size() < 2) return;
     // Sort every event but the end marker; a stray end marker inside goes to the end.
     auto last = ev.end() - 1;
-    std::stable_sort(ev.begin(), last, [](const Event& a, const Event& b) {
+    const auto earlier = [](const Event& a, const Event& b) {
         if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
         return a.time < b.time;
-    });
+    };
+    if (!std::is_sorted(ev.begin(), last, earlier)) std::stable_sort(ev.begin(), last, earlier);
     // A note that ends where the same key starts again: the note-off must come first, or the
     // new note would be cut off at once and the old one would sound on. Only notes are
     // concerned; a note-on followed by its own note-off (nothing sounding before) stays.

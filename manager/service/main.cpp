@@ -77,9 +77,11 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, on_signal);
 
     // A new installation has no settings file yet: its manager serves the Linux MIDI devices
-    // and the built-in synthesizer through pxmpc.so, so a first song is heard at once.
+    // and the built-in synthesizer through pxmpc.so, so a first song is heard at once. The
+    // line's first number is the one the port installer gives the multimedia driver; a
+    // nonzero one is what lets the preferences program choose its devices.
     if (access(platform::profile_path("MPlxDemo.INI").c_str(), F_OK) != 0) {
-        platform::write_profile_string("MIDIPlx.Ports", "pxmpc.so", "0, 0, 0", "MPlxDemo.INI");
+        platform::write_profile_string("MIDIPlx.Ports", "pxmpc.so", "999, 0, 0", "MPlxDemo.INI");
         platform::write_profile_string("MIDIPlx.Timer", "Multimedia", "0", "MPlxDemo.INI");
         platform::write_profile_string("MIDIPlx.Timer", "Timing", "1", "MPlxDemo.INI");
     }

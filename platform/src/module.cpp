@@ -1,7 +1,10 @@
 #include "platform/module.h"
 
+#include "platform/profile.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -40,6 +43,18 @@ std::string driver_directory() {
     return dir;
 }
 
+std::string driver_install_directory() {
+    const std::string dir = driver_directory();
+    if (is_directory(dir) && ::access(dir.c_str(), W_OK) == 0) return dir;
+    return system_directory();
+}
+
+std::string driver_path(const std::string& key) {
+    const std::string own = windows_directory() + "/system/" + key;
+    if (is_file(own)) return own;
+    return driver_directory() + "/" + key;
+}
+
 ModuleHandle load_module(const std::string& file, std::string* error) {
     std::string path = file;
     if (file.find('/') == std::string::npos) {
@@ -64,6 +79,14 @@ void* module_symbol(ModuleHandle module, const char* name) {
 
 void free_module(ModuleHandle module) {
     if (module) ::dlclose(module);
+}
+
+bool is_bare_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
 }
 
 } // namespace platform

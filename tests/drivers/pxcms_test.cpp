@@ -42,7 +42,7 @@ TEST_F(Pxc401Test, HooksOneHandlerPerLineAndInitialisesItsAcia) {
         uint16_t p3;
         uint8_t second_vector;
         bool second_hooked;
-    } cases[] = {{0x7, 0x0F, true}, {0x5, 0x0D, false}, {0x10, 0x72, true}}; // "10" is IRQ 10
+    } cases[] = {{0x7, 0x0F, true}, {0x5, 0x0D, false}, {10, 0x72, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p3);
         driver.remove();

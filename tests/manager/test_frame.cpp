@@ -1,9 +1,11 @@
 // Start-up, driver loading, clients and shut-down.
 #include "support.h"
 
+#include "platform/module.h"
 #include "platform/portbus.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace midiplx::test {
 namespace {
@@ -28,12 +30,12 @@ TEST_P(DriverParams, ReachInstallMIDIPort) {
     EXPECT_TRUE(host_.presenter_.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, DriverParams,
-                         ::testing::Values(ParamCase{"2, 330, 0", 2, 0x330, 0},
-                                           ParamCase{"2, 33a", 2, 0x33A, 0},
-                                           ParamCase{"  -7,,x1F zz", -7, 0x1F, 0},
-                                           ParamCase{"9 300 1", 9, 0x300, 1},
-                                           ParamCase{"garbage", 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Strings, DriverParams,
+    ::testing::Values(ParamCase{"2, 330, 0", 2, 0x330, 0}, ParamCase{"2, 33a", 2, 0x33A, 0},
+                      ParamCase{"  -7,,x1F zz", -7, 0x1F, 0}, ParamCase{"9 300 1", 9, 0x300, 1},
+                      ParamCase{"2, 3f8, 12", 2, 0x3F8, 12},
+                      ParamCase{"5,FFFF,-1", 5, 0xFFFF, 0xFFFF}, ParamCase{"garbage", 0, 0, 0}));
 
 TEST_F(Frame, StartUpShowsItsDialogAndInstallsTheSystemTimer) {
     settings_with_fake();
@@ -144,6 +146,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "Couldn't Setup Port Driver fakedrv.so with parameters 9"},
         BadDriverCase{"[MIDIPlx.Ports]\nfakedrv2.so=\n",
                       "Couldn't Setup Port Driver fakedrv2.so with parameters "}));
+
+// A key is a file name in the driver directory: a path to the very same driver is refused.
+TEST_F(Frame, DriverKeyThatIsAPathIsRefused) {
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(platform::driver_directory() + "/fakedrv.so");
+    const std::filesystem::path relative =
+        std::filesystem::relative(absolute, std::filesystem::current_path());
+    ASSERT_NE(relative.string().find(".."), std::string::npos);
+    for (const std::string& key : {relative.string(), absolute.string()}) {
+        write_settings("[MIDIPlx.Ports]\n" + key + "=2, 330, 0\n");
+        manager_.reset();
+        host_.presenter_.boxes.clear();
+        ASSERT_NE(open_client(5, CF_TICKTIME), 0);
+        EXPECT_EQ(fake_->install_calls, 0) << key;
+        ASSERT_EQ(host_.presenter_.boxes.size(), 1u) << key;
+        EXPECT_EQ(host_.presenter_.boxes[0].text,
+                  "Couldn't Setup Port Driver " + key + " with parameters 2, 330, 0");
+        EXPECT_EQ(manager_->INFOMIDI(MS_OUTPORTCOUNT), 0);
+    }
+}
 
 TEST_F(Frame, NoPortsAsksOnceAndOkRunsWithoutPorts) {
     write_settings("[MIDIPlx.Timer]\nMultimedia=0\n");

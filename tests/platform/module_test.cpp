@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace platform;
@@ -26,6 +28,32 @@ TEST_F(ModuleTest, DriverDirectoryIsTheEnvironmentsElseThisLibrarysOwn) {
     EXPECT_EQ(driver_directory(), "/opt/drivers");
     unsetenv("VIRELLA_DRIVER_DIR");
     EXPECT_EQ(driver_directory(), lib_dir);
+}
+
+// A driver this user installed in the configuration's system folder comes before the driver
+// directory's copy; without one the driver directory's is meant.
+TEST_F(ModuleTest, DriverPathPrefersTheUsersInstalledCopy) {
+    char pattern[] = "/tmp/virella-module-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern, drivers = home + "/lib";
+    const char* old_home = std::getenv("VIRELLA_HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    setenv("VIRELLA_HOME", home.c_str(), 1);
+    setenv("VIRELLA_DRIVER_DIR", drivers.c_str(), 1);
+    std::filesystem::create_directories(drivers);
+    EXPECT_EQ(driver_path("pxmpu.so"), drivers + "/pxmpu.so");
+    EXPECT_EQ(driver_install_directory(), drivers); // writable: installs go there
+    std::filesystem::create_directories(home + "/system");
+    std::ofstream(home + "/system/pxmpu.so") << "x";
+    EXPECT_EQ(driver_path("pxmpu.so"), home + "/system/pxmpu.so");
+    EXPECT_EQ(driver_path("pxmqx.so"), drivers + "/pxmqx.so");
+    std::filesystem::remove(drivers);
+    EXPECT_EQ(driver_install_directory(), home + "/system"); // no driver directory to write
+    if (old_home)
+        setenv("VIRELLA_HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("VIRELLA_HOME");
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(ModuleTest, BareNameLoadsFromTheDriverDirectory) {

@@ -227,7 +227,8 @@ TEST(Service, NewInstallationServesTheBuiltInSynthesizerThroughPxmpc) {
     ASSERT_GE(a.number("open 4 0 0"), 32);
     std::ifstream settings(env.home + "/MPlxDemo.INI");
     std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("pxmpc.so="), std::string::npos) << text;
+    EXPECT_NE(text.find("pxmpc.so=999, 0, 0"), std::string::npos)
+        << "the installer's line, which lets the preferences choose devices: " << text;
     EXPECT_GE(a.number("info 1"), 1) << "the synthesizer is an output port";
 }
 

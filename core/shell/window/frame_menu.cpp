@@ -9,6 +9,8 @@
 #include "view_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -191,7 +193,11 @@ void Frame::run_dispatch_table() {
         });
         engine_->route_echo();
     };
-    h[601] = [] { QProcess::startDetached("pxsetup", {}); };
+    // The setup program installed beside this one, else the one on the search path.
+    h[601] = [] {
+        const QString beside = QCoreApplication::applicationDirPath() + "/pxsetup";
+        QProcess::startDetached(QFileInfo(beside).isExecutable() ? beside : "pxsetup", {});
+    };
     h[602] = [this] { options_->controls(); };
     h[603] = [this] { options_->midi_echo(); };
     h[604] = [this] { options_->overdub(); };

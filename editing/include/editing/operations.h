@@ -59,7 +59,8 @@ Msg length(Song& song, const EditScope& scope, const LengthParams& p);
 // Channel 1..16. A note-on's note-off follows it even outside the scope.
 Msg rechannel(Song& song, const EditScope& scope, uint8_t channel);
 
-// Mirrors each note within the region that holds it.
+// Mirrors each note within the region that holds it. With no region marked the mirror spans
+// 0 to the latest end of the selected tracks; a region open to the end of the song ends there.
 Msg retrograde(Song& song, const EditScope& scope);
 
 enum class TransposeMode : uint8_t { amount, same_pitch, from_to };
@@ -89,6 +90,7 @@ Msg insert_event(Song& song, int track, const Event& event, uint32_t duration);
 // Removes the event (a note-on with its note-off, a system-exclusive event with its data).
 void delete_event(Song& song, int track, size_t index);
 // Removes every event of the status kind (high nibble) and channel 0..15 with from <= time <= to.
+// Notes go whole: a note-on takes its note-off along, a note-off stays with a note-on that stays.
 Msg delete_kind_in_range(Song& song, int track, uint8_t kind, uint8_t channel, uint32_t from,
                          uint32_t to);
 Msg delete_controller_in_range(Song& song, int track, uint8_t controller, uint8_t channel,

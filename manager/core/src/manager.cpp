@@ -45,7 +45,8 @@ int16_t Manager::GETMIDIPORTNAME(char* buffer, int16_t port, int16_t input) {
     return state_->port_name(buffer, port, input);
 }
 int16_t Manager::STORESETUPFILE() {
-    return 1;
+    Guard g;
+    return state_->store_setup_file();
 }
 int16_t Manager::CRDLGFUNC(uint16_t, uint16_t message, uint16_t, int64_t) {
     Guard g;

@@ -1,10 +1,12 @@
 // Key maps and program maps: their defaults and their files "MIDIPLX.KMD" and "MIDIPLX.PMD".
 #include "state.h"
 
+#include "layouts/map_file.h"
 #include "platform/profile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace midiplx {
 
@@ -13,8 +15,7 @@ namespace {
 // The map files live beside the tools that write them, in the configuration directory; a file
 // of that name in whatever directory the service was started from is not the user's.
 std::FILE* open_map_file(const char* name) {
-    std::string path = platform::windows_directory() + "/" + name;
-    return std::fopen(path.c_str(), "rb");
+    return std::fopen(platform::profile_path(name).c_str(), "rb");
 }
 
 bool read_exact(std::FILE* f, void* buffer, size_t n) {
@@ -55,21 +56,31 @@ void ManagerState::default_prog_maps() {
 
 namespace {
 
-// Reads a map file: the header, then for each map its name and 128 entries of a name and
-// value_size value bytes, handing each entry's values to store. Entries read before a short
-// read keep their new values. True when the whole file was read.
-template <typename Store>
-bool read_map_file(std::FILE* f, size_t entry_name_size, size_t value_size, Store store) {
-    uint8_t header[MAPFILE_HEADER_SIZE];
-    bool ok = read_exact(f, header, sizeof header);
-    for (int m = 0; ok && m < MIDIPLX_MAP_COUNT; ++m) {
-        char name[MAPFILE_NAME_SIZE];
-        ok = read_exact(f, name, sizeof name);
-        for (int k = 0; ok && k < 128; ++k) {
-            char entry_name[PROGMAP_PROGRAM_NAME_SIZE];
-            uint8_t v[3];
-            ok = read_exact(f, entry_name, entry_name_size) && read_exact(f, v, value_size);
-            if (ok) store(m, k, v);
+static_assert(sizeof(KeyMapFile) == KEYMAP_FILE_SIZE && sizeof(ProgMapFile) == PROGMAP_FILE_SIZE);
+static_assert(sizeof(KeyMapFileMap) == MAPFILE_MAP_SIZE);
+
+// The entries of a map, keys or programs.
+KeyMapFileKey* entries(KeyMapFileMap& map) {
+    return map.keys;
+}
+ProgMapFileProgram* entries(ProgMapFileMap& map) {
+    return map.programs;
+}
+
+// Reads a map file of File's layout: the header, then for each map its name and its entries,
+// handing each entry whole to store. Entries read before a short read keep their new values.
+// True when the whole file was read.
+template <typename File, typename Store> bool read_map_file(std::FILE* f, Store store) {
+    using Map = std::remove_reference_t<decltype(File{}.maps[0])>;
+    File file;
+    bool ok = read_exact(f, file.header, sizeof file.header);
+    for (int m = 0; ok && m < MAP_FILE_MAPS; ++m) {
+        Map& map = file.maps[m];
+        ok = read_exact(f, map.name, sizeof map.name);
+        for (int k = 0; ok && k < MAP_FILE_ENTRIES; ++k) {
+            auto& entry = entries(map)[k];
+            ok = read_exact(f, &entry, sizeof entry);
+            if (ok) store(m, k, entry);
         }
     }
     std::fclose(f);
@@ -84,7 +95,8 @@ int16_t ManagerState::load_key_map_file() {
         default_key_maps();
         return 0;
     }
-    return read_map_file(f, KEYMAP_KEY_NAME_SIZE, 3, [&](int m, int k, const uint8_t* v) {
+    return read_map_file<KeyMapFile>(f, [&](int m, int k, const KeyMapFileKey& e) {
+        const uint8_t v[3] = {e.note, e.channel, e.port};
         key_maps[m][k] = checked_key_entry(k, v);
     });
 }
@@ -95,8 +107,8 @@ int16_t ManagerState::load_prog_map_file() {
         default_prog_maps();
         return 0;
     }
-    return read_map_file(f, PROGMAP_PROGRAM_NAME_SIZE, 1, [&](int m, int p, const uint8_t* v) {
-        prog_maps[m][p] = checked_program(p, v[0]);
+    return read_map_file<ProgMapFile>(f, [&](int m, int p, const ProgMapFileProgram& e) {
+        prog_maps[m][p] = checked_program(p, e.program);
     });
 }
 

@@ -205,6 +205,8 @@ void ManagerState::set_flag(int16_t selector, uint16_t value) {
     broadcast(mask_all, PXM_SETTING, uint16_t(selector), value);
 }
 
+// "Timing" (1..20 ms) and "FASTTICKS" (2..10) as the preferences program writes them; a value
+// outside its range is not taken.
 int16_t ManagerState::read_timer_settings() {
     constexpr const char* file = "MPlxDemo.INI";
     const int period = platform::get_profile_int("MIDIPlx.Timer", "Timing", 6, file);

@@ -2,6 +2,7 @@
 // start-up settings and the timer.
 #include "state.h"
 
+#include "platform/module.h"
 #include "platform/profile.h"
 
 #include <cctype>
@@ -57,12 +58,14 @@ uint16_t read_hex(const std::string& t) {
     return uint16_t(v);
 }
 
+// The line is read as the port installer writes it: "%d, %X, %d" (interrupt, port address,
+// extra parameter).
 DriverParams parse_params(const std::string& s) {
     std::vector<std::string> t = split_tokens(s);
     DriverParams p;
     if (t.size() > 0) p.p1 = read_decimal(t[0]);
     if (t.size() > 1) p.p2 = read_hex(t[1]);
-    if (t.size() > 2) p.p3 = read_hex(t[2]);
+    if (t.size() > 2) p.p3 = uint16_t(read_decimal(t[2]));
     return p;
 }
 
@@ -81,8 +84,11 @@ template <class T> T entry(platform::ModuleHandle m, const char* name) {
 
 bool ManagerState::load_driver(const std::string& file, const std::string& params, int slot) {
     if (params.empty()) return false;
+    // A key names a file in the driver directory (or the one this user installed in the
+    // configuration's system folder) and nothing else: no path, no search elsewhere.
+    if (!platform::is_bare_file_name(file)) return false;
     DriverParams p = parse_params(params);
-    platform::ModuleHandle module = platform::load_module(file);
+    platform::ModuleHandle module = platform::load_module(platform::driver_path(file));
     if (!module) return false;
     DriverSlot& d = ports.slot(slot);
     d = DriverSlot{};
@@ -134,6 +140,7 @@ void ManagerState::apply_startup_settings() {
     if (load_prog_map_file())
         for (int p = 0; p < ports.out_count(); ++p)
             std::memset(prog_assign[p], MIDIPLX_MAP_NONE, 16);
+    restore_setup_file();
 }
 
 bool ManagerState::start_up(uint16_t owner) {
@@ -200,7 +207,9 @@ bool ManagerState::start_up(uint16_t owner) {
         ui.set_item_text(hello_detail, "Setup Information");
     });
     apply_startup_settings();
-    if (!install_timer(6, 1)) {
+    // The period and the fast-forward multiplier the preferences program stored (6 ms and 2
+    // without them).
+    if (!install_timer(read_timer_settings(), 1)) {
         unlocked([&] {
             ui.message_box("Couldn't Set up the Timer!", setup_caption,
                            mb_system_modal | mb_icon_error);

@@ -176,6 +176,10 @@ class ManagerState {
     void reset_controllers();
     int16_t store_out(int16_t handle, const uint8_t* message, int16_t port, size_t length);
     int16_t out_buffer_status(int16_t handle);
+    // Writes the setup program's settings into "MIDIPlx.Settings"; 1 when all were written.
+    int16_t store_setup_file();
+    // Takes back what store_setup_file wrote, values out of range left at their start-up ones.
+    void restore_setup_file();
 
     // --- maps (maps.cpp) ---
     void default_key_maps();

@@ -99,7 +99,6 @@ void ManagerState::free_multimedia_timer() {
 }
 
 int16_t ManagerState::install_timer(int16_t period, uint16_t dialog) {
-    if (starting) period = read_timer_settings();
     // A period outside 1..54 ms has no 16-bit interval-timer count.
     if (timer_installed || period < 1 || period > 54) return 0;
     chain_reload = uint8_t(55 / period);
