@@ -12,9 +12,9 @@ namespace {
 std::vector<uint8_t> removed_indices(const Song& song, int track, const EditScope& scope) {
     const std::vector<Event>& ev = song.patinfo[size_t(track)].events;
     std::vector<uint8_t> gone(ev.size(), 0);
-    for (size_t i = next_in_scope(song, track, 0, scope); i + 1 < ev.size();
-         i = next_in_scope(song, track, i + 1, scope)) {
-        if (is_note_off(ev[i])) continue;
+    const ScopeTest in(song, scope);
+    for (size_t i = 0; i + 1 < ev.size(); ++i) {
+        if (!in(ev, i) || is_note_off(ev[i])) continue;
         gone[i] = 1;
         if (!is_note_on(ev[i])) continue;
         const size_t off = matching_note_off(ev, i);

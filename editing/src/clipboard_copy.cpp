@@ -29,8 +29,9 @@ uint32_t copy_end(const Song& song, const EditScope& scope, const std::vector<in
 std::vector<uint8_t> copied_indices(const Song& song, int track, const EditScope& scope) {
     const std::vector<Event>& ev = song.patinfo[size_t(track)].events;
     std::vector<uint8_t> take(ev.size(), 0);
-    for (size_t i = next_in_scope(song, track, 0, scope); i + 1 < ev.size();
-         i = next_in_scope(song, track, i + 1, scope)) {
+    const ScopeTest in(song, scope);
+    for (size_t i = 0; i + 1 < ev.size(); ++i) {
+        if (!in(ev, i)) continue;
         if (take[i] || is_note_off(ev[i])) continue; // taken with its note-on, or on its own
         take[i] = 1;
         if (!is_note_on(ev[i])) continue;
@@ -49,7 +50,7 @@ void fill_slot(const Song& song, int track, const std::vector<uint8_t>& take, ui
     for (size_t i = 0; i < take.size(); ++i) {
         if (!take[i]) continue;
         Event e = ev[i];
-        const uint32_t t = e.time; // a packed field: read it, do not bind a reference to it
+        const uint32_t t = e.time;       // a packed field: read it, do not bind a reference to it
         e.time = t - std::min(t, start); // a note-off before the start cannot occur
         if (e.status == SYSEX) {
             slot.sysex.push_back(song.sysex.bytes(sysex_handle(e)));

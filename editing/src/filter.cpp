@@ -1,7 +1,7 @@
 #include "editing/filter.h"
 
-#include "editing/track_ops.h"
 #include "editing/scope.h"
+#include "editing/track_ops.h"
 
 namespace virella::editing {
 
@@ -45,8 +45,7 @@ bool kind_passes(const EventFilter& f, std::span<const Event> events, size_t ind
     case FilterKind::notes: {
         if (high != 0x90 || !d1(e.data1) || !d2(e.data2)) return false;
         const std::optional<uint32_t> length = note_duration(events, index);
-        return compare(f.duration, length ? *length : 0xFFFFFFFFu, f.duration_low,
-                       f.duration_high);
+        return compare(f.duration, length ? *length : 0xFFFFFFFFu, f.duration_low, f.duration_high);
     }
     case FilterKind::after_touch:
         return high == 0xD0 && d1(e.data1);

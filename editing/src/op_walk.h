@@ -14,31 +14,6 @@ namespace virella::editing::detail {
 // bar line (a bar holds at most 255 whole notes' worth of beats, far below 2^24 ticks).
 inline constexpr uint32_t kLatestTime = 0xFFFFFFFFu - (1u << 24);
 
-// The scope test of in_scope, with the common cases decided here: no region marked, and a
-// filter that passes every unmarked event (all kinds, all channels, no beat window).
-class ScopeTest {
-  public:
-    ScopeTest(const Song& song, const EditScope& scope)
-        : song_(song), scope_(scope), every_time_(scope.regions.count == 0),
-          every_event_(!scope.use_filter ||
-                       (scope.filter.kind == FilterKind::all &&
-                        scope.filter.channel == Compare::all && !scope.filter.beat_window)) {}
-
-    // Event i of a track's events; the last (DATA_END) is never asked about.
-    bool operator()(std::span<const Event> events, size_t i) const {
-        const Event& e = events[i];
-        if (e.status == DATA_END || is_marked(e)) return false;
-        if (!every_time_ && !scope_.regions.inside(e.time)) return false;
-        return every_event_ || filter_passes(scope_.filter, song_, events, i);
-    }
-
-  private:
-    const Song& song_;
-    const EditScope& scope_;
-    bool every_time_;
-    bool every_event_;
-};
-
 // Calls fn(events, index) for each event in scope of the track, in order. Operations change
 // times and data in place; the array's length stays.
 template <class Fn> void for_each_in_scope(Song& song, int track, const EditScope& scope, Fn&& fn) {

@@ -20,9 +20,10 @@ bool in_scope(const Song& song, std::span<const Event> events, size_t index,
 
 size_t next_in_scope(const Song& song, int track, size_t from, const EditScope& scope) {
     const std::vector<Event>& ev = song.patinfo[size_t(track)].events;
+    const ScopeTest in(song, scope);
     const size_t last = ev.size() - 1;
     for (size_t i = from; i < last; ++i)
-        if (in_scope(song, ev, i, scope)) return i;
+        if (in(ev, i)) return i;
     return last;
 }
 

@@ -30,6 +30,33 @@ size_t next_in_scope(const Song& song, int track, size_t from, const EditScope& 
 inline bool is_marked(const Event& e) {
     return (e.status & 0x80) == 0;
 }
+
+// in_scope for a walk over many events: the common cases (no region or one, a filter that
+// passes every unmarked event) are decided inline, the rest by the full tests.
+class ScopeTest {
+  public:
+    ScopeTest(const Song& song, const EditScope& scope)
+        : song_(song), scope_(scope),
+          every_event_(!scope.use_filter ||
+                       (scope.filter.kind == FilterKind::all &&
+                        scope.filter.channel == Compare::all && !scope.filter.beat_window)) {}
+
+    // Event i of a track's events.
+    bool operator()(std::span<const Event> events, size_t i) const {
+        const Event& e = events[i];
+        if (e.status == DATA_END || i + 1 >= events.size() || is_marked(e)) return false;
+        const RegionList& r = scope_.regions;
+        if (r.count == 1 ? (e.time < r.start[0] || e.time > r.end[0])
+                         : r.count > 1 && !r.inside(e.time))
+            return false;
+        return every_event_ || filter_passes(scope_.filter, song_, events, i);
+    }
+
+  private:
+    const Song& song_;
+    const EditScope& scope_;
+    bool every_event_;
+};
 inline void mark(Event& e) {
     e.status &= 0x7F;
 }
