@@ -2,10 +2,10 @@
 // start-up settings and the timer.
 #include "state.h"
 
+#include "layouts/ports_line.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -15,59 +15,6 @@ namespace {
 
 constexpr const char* settings_file = "MPlxDemo.INI";
 constexpr const char* setup_caption = "MIDI Plexor Setup Error";
-
-struct DriverParams {
-    int16_t p1 = 0;
-    uint16_t p2 = 0, p3 = 0;
-};
-
-std::vector<std::string> split_tokens(const std::string& s) {
-    std::vector<std::string> tokens;
-    std::string cur;
-    for (char ch : s) {
-        if (ch == ',' || ch == ' ') {
-            if (!cur.empty()) tokens.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) tokens.push_back(cur);
-    return tokens;
-}
-
-int16_t read_decimal(const std::string& t) {
-    size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    uint32_t v = 0;
-    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
-        v = (v * 10 + uint32_t(t[i] - '0')) & 0xFFFF;
-    return int16_t(negative ? -int32_t(v) : int32_t(v));
-}
-
-uint16_t read_hex(const std::string& t) {
-    size_t i = 0;
-    while (i < t.size() && !std::isxdigit(static_cast<unsigned char>(t[i]))) ++i;
-    uint32_t v = 0;
-    for (; i < t.size() && std::isxdigit(static_cast<unsigned char>(t[i])); ++i) {
-        char c = char(std::tolower(static_cast<unsigned char>(t[i])));
-        v = ((v << 4) | uint32_t(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xFFFF;
-    }
-    return uint16_t(v);
-}
-
-// The line is read as the port installer writes it: "%d, %X, %d" (interrupt, port address,
-// extra parameter).
-DriverParams parse_params(const std::string& s) {
-    std::vector<std::string> t = split_tokens(s);
-    DriverParams p;
-    if (t.size() > 0) p.p1 = read_decimal(t[0]);
-    if (t.size() > 1) p.p2 = read_hex(t[1]);
-    if (t.size() > 2) p.p3 = uint16_t(read_decimal(t[2]));
-    return p;
-}
 
 // The key names of a section as a list (the profile's double-NUL-terminated form).
 std::vector<std::string> key_list(const char* buffer) {
@@ -87,7 +34,8 @@ bool ManagerState::load_driver(const std::string& file, const std::string& param
     // A key names a file in the driver directory (or the one this user installed in the
     // configuration's system folder) and nothing else: no path, no search elsewhere.
     if (!platform::is_bare_file_name(file)) return false;
-    DriverParams p = parse_params(params);
+    // The line as the port installer writes it: "%d, %X, %d" (interrupt, port, extra).
+    const layouts::PortsLine p = layouts::read_ports_line(params);
     platform::ModuleHandle module = platform::load_module(platform::driver_path(file));
     if (!module) return false;
     DriverSlot& d = ports.slot(slot);
@@ -108,7 +56,7 @@ bool ManagerState::load_driver(const std::string& file, const std::string& param
         d = DriverSlot{};
         return false;
     }
-    int16_t installed = r.InstallMIDIPort(p.p1, p.p2, p.p3, &r);
+    int16_t installed = r.InstallMIDIPort(p.interrupt, p.port, uint16_t(p.extra), &r);
     if (!installed) {
         platform::free_module(module);
         d = DriverSlot{};

@@ -1,6 +1,8 @@
 // The three numbers of a driver's line: how "PXPORTS.INF" and "MPlxDemo.INI" write them, how
 // they are read back, and the checks on what the user types for them.
 #pragma once
+#include "layouts/ports_line.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,12 +10,7 @@
 namespace pxports {
 
 // Interrupt, port address and extra parameter, as InstallMIDIPort takes them.
-struct PortValues {
-    int16_t interrupt = 0;
-    uint16_t port = 0;
-    int16_t extra = 0;
-    bool operator==(const PortValues&) const = default;
-};
+using PortValues = layouts::PortsLine;
 
 // An interrupt of this value means the driver needs no setup dialog.
 constexpr int16_t no_setup = 999;
