@@ -1,6 +1,6 @@
-// Quantize, Transpose and Delete on a song whose 64 tracks are all selected and full (128000 events
-// each, notes of two events), beside a plain pass that reads and writes every event once. The
-// ratios of operation time to plain-pass time are the figures.
+// Quantize, Transpose, Delete, Copy and Paste on a song whose 64 tracks are all selected and full
+// (128000 events each, notes of two events), beside a plain pass that reads and writes every event
+// once. The ratios of operation time to plain-pass time are the figures.
 #include "editing/clipboard.h"
 #include "editing/operations.h"
 #include "editing/track_ops.h"
@@ -47,13 +47,17 @@ struct Edit {
     EditScope scope() const { return EditScope{regions, filter}; }
 };
 
-// Each run starts from the same untouched song; the copy is not timed.
-template <class Op> void timed_on_fresh_copy(benchmark::State& st, Op op) {
+// Each run starts from the same untouched song, less the last `room` events of each track
+// (its end marker kept); the copy is not timed.
+template <class Op> void timed_on_fresh_copy(benchmark::State& st, Op op, size_t room = 0) {
     Song song = full_song();
     for (auto _ : st) {
         st.PauseTiming();
-        for (int t = 0; t < kTracks; ++t)
-            song.patinfo[size_t(t)].events = full_song().patinfo[size_t(t)].events;
+        for (int t = 0; t < kTracks; ++t) {
+            std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+            ev = full_song().patinfo[size_t(t)].events;
+            ev.erase(ev.end() - 1 - std::min(room, ev.size() - 1), ev.end() - 1);
+        }
         st.ResumeTiming();
         op(song);
         benchmark::DoNotOptimize(song.patinfo[0].events.data());
@@ -93,6 +97,35 @@ void delete_region(benchmark::State& st) {
     });
 }
 
+void copy_all(benchmark::State& st) {
+    const RegionList regions;
+    const EventFilter filter;
+    Clipboard clip;
+    timed_on_fresh_copy(st, [&](Song& song) {
+        if (copy_events(song, EditScope{regions, filter}, clip) != Msg::none)
+            st.SkipWithError("copy refused");
+    });
+}
+
+// 600 events inserted at bar 100 of every track: all later events move.
+void paste_insert(benchmark::State& st) {
+    Song source = full_song();
+    RegionList regions;
+    regions.add(0, 10 * 1920 - 1);
+    const EventFilter filter;
+    Clipboard clip;
+    copy_events(source, EditScope{regions, filter}, clip);
+    for (ClipSlot& s : clip.slot) s.events.resize(std::min<size_t>(s.events.size(), 600));
+    timed_on_fresh_copy(
+        st,
+        [&](Song& song) {
+            for (int t = 0; t < kTracks; ++t) song.trkinfo[size_t(t)].selected = 1;
+            if (paste_events(song, clip, PasteParams{false, 1, 99 * 1920}) != Msg::none)
+                st.SkipWithError("paste refused");
+        },
+        600);
+}
+
 class Collect : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;
@@ -111,10 +144,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     full_song();
     using Run = void (*)(benchmark::State&);
-    const std::pair<const char*, Run> runs[] = {{"plain_pass", plain_pass},
-                                                {"quantize", quantize_16},
-                                                {"transpose", transpose_up},
-                                                {"delete", delete_region}};
+    const std::pair<const char*, Run> runs[] = {
+        {"plain_pass", plain_pass}, {"quantize", quantize_16}, {"transpose", transpose_up},
+        {"delete", delete_region},  {"copy", copy_all},        {"paste", paste_insert}};
     for (const auto& [name, fn] : runs)
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
@@ -127,7 +159,7 @@ int main(int argc, char** argv) {
     std::printf("events: %.0f\n", double(kTracks) * kMaxEvents);
     const auto& t = reporter.seconds;
     for (const auto& [name, s] : t) std::printf("%s_ms: %.2f\n", name.c_str(), s * 1e3);
-    for (const char* op : {"quantize", "transpose", "delete"})
+    for (const char* op : {"quantize", "transpose", "delete", "copy", "paste"})
         if (t.count("plain_pass") && t.count(op))
             std::printf("%s_time_vs_plain_pass: %.2f\n", op, t.at(op) / t.at("plain_pass"));
     return 0;
