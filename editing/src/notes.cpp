@@ -2,7 +2,7 @@
 
 namespace virella::editing {
 
-size_t matching_note_off(std::span<const Event> ev, size_t on) {
+size_t detail::search_note_off(std::span<const Event> ev, size_t on) {
     if (on >= ev.size() || !is_note_on(ev[on])) return npos;
     const uint8_t status = ev[on].status;
     const uint8_t key = ev[on].data1;

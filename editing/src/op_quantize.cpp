@@ -37,17 +37,39 @@ uint32_t quantize_grid(QuantizeGrid grid, uint16_t other, uint16_t resolution) {
 
 namespace {
 
+// t / grid and t % grid for one grid over a whole walk: a multiply by the reciprocal and one
+// correction step in place of a division for every note (a division by a number known only at
+// run time is the slowest step of the walk).
+class GridDivider {
+  public:
+    explicit GridDivider(uint32_t grid) : grid_(grid), inverse_(1.0 / double(grid)) {}
+    uint32_t grid() const { return grid_; }
+    void divide(uint32_t t, uint32_t& q, uint32_t& r) const {
+        int64_t quotient = int64_t(double(t) * inverse_);
+        int64_t rest = int64_t(t) - quotient * grid_;
+        if (rest < 0) --quotient, rest += grid_;
+        if (rest >= int64_t(grid_)) ++quotient, rest -= grid_;
+        q = uint32_t(quotient), r = uint32_t(rest);
+    }
+
+  private:
+    uint32_t grid_;
+    double inverse_;
+};
+
 // Moves t towards the nearest grid line, keeping `keep` percent of the distance; a tie goes
 // down.
-uint32_t snap(uint32_t t, uint32_t grid, uint32_t keep) {
-    const uint32_t q = t / grid, r = t % grid;
+uint32_t snap(uint32_t t, const GridDivider& g, uint32_t keep) {
+    const uint32_t grid = g.grid();
+    uint32_t q, r;
+    g.divide(t, q, r);
     const uint64_t base = uint64_t(q) * grid;
     const uint64_t out =
         r <= grid / 2 ? base + (r * keep) / 100 : base + grid - ((grid - r) * keep) / 100;
     return uint32_t(std::min<uint64_t>(out, detail::kLatestTime));
 }
 
-void quantize_note(std::vector<Event>& ev, size_t on, uint32_t grid, uint32_t keep,
+void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, uint32_t keep,
                    QuantizeMethod method) {
     const uint32_t t = ev[on].time;
     const uint32_t moved = snap(t, grid, keep);
@@ -62,7 +84,7 @@ void quantize_note(std::vector<Event>& ev, size_t on, uint32_t grid, uint32_t ke
         break;
     case QuantizeMethod::duration: {
         uint64_t end = snap(ev[off].time, grid, keep);
-        if (end <= moved) end += grid;
+        if (end <= moved) end += grid.grid();
         ev[off].time = uint32_t(std::min<uint64_t>(end - 1, detail::kLatestTime));
         break;
     }
@@ -78,11 +100,13 @@ Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
     const uint32_t grid = quantize_grid(p.grid, p.other, song.songinfo.resolution);
     const std::vector<int> tracks = selected_tracks(song);
     const uint32_t keep = 100u - p.strength;
-    if (grid > 0)
+    if (grid > 0) {
+        const GridDivider divider(grid);
         for (int t : tracks)
             detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
-                if (is_note_on(ev[i])) quantize_note(ev, i, grid, keep, p.method);
+                if (is_note_on(ev[i])) quantize_note(ev, i, divider, keep, p.method);
             });
+    }
     detail::finish_tracks(song, tracks, true, detail::Marks::none);
     return Msg::none;
 }

@@ -35,18 +35,35 @@ class OpenNotes {
     std::array<int8_t, 16 * 128> open_{};
 };
 
+bool before(const Event& a, const Event& b) {
+    if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
+    return a.time < b.time;
+}
+
+// A stable insertion sort of all events but the last, for the small displacements a time edit
+// leaves (and one pass of comparisons for a track in order); it gives up after `budget` moves.
+// Every step keeps equal times in their order, so a stable sort after giving up ends as a
+// stable sort from the start would.
+bool sort_nearby(std::vector<Event>& ev, size_t budget) {
+    size_t moves = 0;
+    for (size_t i = 1; i + 1 < ev.size(); ++i) {
+        if (!before(ev[i], ev[i - 1])) continue;
+        const Event x = ev[i];
+        size_t j = i;
+        for (; j > 0 && before(x, ev[j - 1]) && moves <= budget; --j, ++moves) ev[j] = ev[j - 1];
+        ev[j] = x;
+        if (moves > budget) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void tidy_events(std::vector<Event>& ev) {
     if (ev.size() < 2) return;
     // Sort every event but the end marker; a stray end marker inside goes to the end.
-    auto last = ev.end() - 1;
-    const auto before = [](const Event& a, const Event& b) {
-        if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
-        return a.time < b.time;
-    };
-    // Most edits leave most tracks in order: the check is one pass, the sort many.
-    if (!std::is_sorted(ev.begin(), last, before)) std::stable_sort(ev.begin(), last, before);
+    // Most edits leave most tracks in order or nearly: events move a few places at most.
+    if (!sort_nearby(ev, 4 * ev.size())) std::stable_sort(ev.begin(), ev.end() - 1, before);
     // A note that ends where the same key starts again: the note-off must come first, or the
     // new note would be cut off at once and the old one would sound on. Only notes are
     // concerned; a note-on followed by its own note-off (nothing sounding before) stays.
@@ -72,10 +89,12 @@ void tidy_track(Song& song, int track) {
         const uint32_t end = ev.empty() ? 0 : ev.back().time;
         ev.push_back(Event{DATA_END, end, 0, 0, 0});
     }
-    // End markers before the last one are spurious: keep the last only.
-    const auto stray = [](const Event& e) { return e.status == DATA_END; };
-    ev.erase(std::remove_if(ev.begin(), ev.end() - 1, stray), ev.end() - 1);
+    // End markers before the last one are spurious: the sort puts them just before the last,
+    // where they go, the last one kept.
     tidy_events(ev);
+    size_t strays = 0;
+    while (strays + 2 <= ev.size() && ev[ev.size() - 2 - strays].status == DATA_END) ++strays;
+    if (strays) ev.erase(ev.end() - 1 - long(strays), ev.end() - 1);
     if (ev.size() > 1) {
         const uint32_t last = ev[ev.size() - 2].time;
         if (ev.back().time < last) ev.back().time = last;

@@ -89,6 +89,31 @@ TEST(Quantize, KeepsToTheRegionTheFilterAndTheSelection) {
     EXPECT_TRUE(track_is_tidy(f.song, 0));
 }
 
+// The grid line each note goes to, against whole-number division, for grids of every size and
+// times from 0 to the latest an event may have.
+TEST(Quantize, SnapsAsWholeNumberDivisionDoesAtEveryScale) {
+    for (uint16_t grid : {1, 7, 60, 97, 999}) {
+        for (uint32_t t : {0u, 1u, uint32_t(grid) - 1, uint32_t(grid), uint32_t(grid) + 1,
+                           123456789u, 2147483659u, 0xFEFFFF00u}) {
+            for (uint16_t strength : {100, 37}) {
+                OpFixture f;
+                f.set(0, {ev(0x90, t, 60, 90), ev(DATA_END, t)});
+                normalise_track_end(f.song, 0);
+                ASSERT_EQ(
+                    quantize(f.song, f.scope(),
+                             {QuantizeGrid::other, grid, strength, QuantizeMethod::note_on_only}),
+                    Msg::none);
+                const uint32_t q = t / grid, r = t % grid, keep = 100u - strength;
+                const uint64_t want = r <= grid / 2
+                                          ? uint64_t(q) * grid + (r * keep) / 100
+                                          : uint64_t(q + 1) * grid - ((grid - r) * keep) / 100;
+                EXPECT_EQ(f.song.patinfo[0].events[0].time, want)
+                    << "grid " << grid << " time " << t << " strength " << strength;
+            }
+        }
+    }
+}
+
 TEST(Quantize, RefusesAStrengthOutOfRangeAndChangesNothing) {
     OpFixture f;
     f.set(0, note(61, 161));

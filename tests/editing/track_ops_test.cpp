@@ -98,6 +98,11 @@ TEST(TidyTrack, MovesTheEndToTheBarLineAfterTheLastEvent) {
     editing::tidy_track(song, 3);
     EXPECT_EQ(text(song.patinfo[3].events),
               "90@100:62/90 90@200:62/0 90@2000:60/90 90@2100:60/0 FC@3840:0/0");
+    // End markers inside the track are spurious: they go, the events around them stay in order.
+    song.patinfo[4].events = {ev(0x90, 0, 60, 90), ev(DATA_END, 100), ev(0xB0, 50, 7, 1),
+                              ev(DATA_END, 5000),  ev(0x80, 200, 60), ev(DATA_END, 0)};
+    editing::tidy_track(song, 4);
+    EXPECT_EQ(text(song.patinfo[4].events), "90@0:60/90 B0@50:7/1 80@200:60/0 FC@1920:0/0");
     // On a bar line the end stays there.
     song.patinfo[4].events = {ev(0x90, 0, 60, 90), ev(0x90, 1920, 60, 0), ev(DATA_END, 5000)};
     editing::tidy_track(song, 4);

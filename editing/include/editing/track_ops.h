@@ -11,10 +11,22 @@
 
 namespace virella::editing {
 
+namespace detail {
+size_t search_note_off(std::span<const Event> events, size_t on);
+}
 // The note-off that ends the note-on at index on: the first note-off of the same channel and
 // key after it, where each further note-on of the same status and key met first consumes one
-// note-off. npos when on is not a note-on or the note has no note-off before DATA_END.
-size_t matching_note_off(std::span<const Event> events, size_t on);
+// note-off. npos when on is not a note-on or the note has no note-off before DATA_END. The
+// common case, the note-off right after its note-on, is decided inline.
+inline size_t matching_note_off(std::span<const Event> events, size_t on) {
+    if (on + 1 < events.size() && is_note_on(events[on])) {
+        const Event& a = events[on];
+        const Event& b = events[on + 1];
+        if (b.data1 == a.data1 && is_note_off(b) && (b.status & 0x0F) == (a.status & 0x0F))
+            return on + 1;
+    }
+    return detail::search_note_off(events, on);
+}
 // Ticks from the note-on to its note-off; none when it has no note-off.
 std::optional<uint32_t> note_duration(std::span<const Event> events, size_t on);
 
