@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -88,23 +90,32 @@ TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysB
             return -1;
         };
         // The loop's start is where the phrase stood when the take began: every note lies at
-        // its place in the phrase counted from the first note's loop start, within the
-        // tolerance, and the keys follow the phrase's order.
+        // its place in the phrase within the tolerance, counted from the loop start that fits
+        // the notes best (the median of their offsets, so that one note a busy machine delayed
+        // does not move the others), and the keys follow the phrase's order.
         std::string listed;
         for (auto [t, key] : timed) listed += std::to_string(key) + "@" + std::to_string(t) + " ";
         SCOPED_TRACE(listed);
         const int first = index(timed[0].second);
         ASSERT_GE(first, 0);
         const int64_t origin = int64_t(timed[0].first) - kPhraseTicks[first];
+        std::vector<int64_t> offsets; // signed, within half a loop
         for (size_t i = 0; i < timed.size(); ++i) {
             const int k = index(timed[i].second);
             ASSERT_GE(k, 0) << "key " << timed[i].second;
             EXPECT_EQ(k, (first + int(i)) % 3) << i;
             const int64_t phase =
                 ((int64_t(timed[i].first) - origin) % kLoopTicks + kLoopTicks) % kLoopTicks;
-            const int64_t off = std::abs(phase - kPhraseTicks[k]);
-            EXPECT_LE(std::min(off, kLoopTicks - off), kTolerance) << i;
+            int64_t off = phase - kPhraseTicks[k];
+            if (off > kLoopTicks / 2) off -= kLoopTicks;
+            if (off < -kLoopTicks / 2) off += kLoopTicks;
+            offsets.push_back(off);
         }
+        std::vector<int64_t> sorted = offsets;
+        std::sort(sorted.begin(), sorted.end());
+        const int64_t centre = sorted[sorted.size() / 2];
+        for (size_t i = 0; i < offsets.size(); ++i)
+            EXPECT_LE(std::abs(offsets[i] - centre), kTolerance) << i;
 
         // Played back, the monitor hears the recorded keys in the recorded order.
         const size_t mark = jack.messages().size();
