@@ -1,5 +1,6 @@
 // Note-off matching, track tidying and channel separation on small tracks.
 #include "editing/track_ops.h"
+#include "op_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,8 @@
 namespace virella::editing {
 namespace {
 
-Event ev(uint8_t status, uint32_t time, uint8_t d1 = 0, uint8_t d2 = 0) {
-    return Event{status, time, d1, d2, 0};
-}
-
-std::string text(const std::vector<Event>& events) {
-    std::string out;
-    char buf[32];
-    for (const Event& e : events) {
-        std::snprintf(buf, sizeof buf, "%02X@%u:%u/%u ", e.status, unsigned(e.time), e.data1,
-                      e.data2);
-        out += buf;
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
+using test::ev;
+using test::text;
 
 TEST(MatchingNoteOff, FindsTheFirstUnconsumedOffOfTheSameChannelAndKey) {
     struct Case {
