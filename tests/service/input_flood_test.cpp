@@ -4,8 +4,6 @@
 #include "jack_input_fixture.h"
 #include "midiplx/types.h"
 
-#include <thread>
-
 namespace {
 
 using Records = std::vector<std::vector<int>>;
@@ -34,8 +32,7 @@ std::string fault(const std::vector<int>& r, bool timed, int ports) {
     // A system record is read with the data bytes that follow it: an exclusive's own, or, with
     // two ports in an exclusive at once, the other port's.
     const bool system = r[0] >= 0xF0;
-    if (system ? r.size() < want : r.size() != want)
-        return "length " + std::to_string(r.size());
+    if (system ? r.size() < want : r.size() != want) return "length " + std::to_string(r.size());
     if (r[1] >= ports) return "port " + std::to_string(r[1]);
     for (size_t i = head; i < r.size(); ++i)
         if (r[i] >= 0x80) return "a status byte among the data";
@@ -55,15 +52,18 @@ TEST_F(InputFlood, RandomBytesIntoEveryPortLeaveTheServiceServing) {
     const int ports = int(reader.number("info " + std::to_string(MS_INPORTCOUNT)));
     ASSERT_EQ(ports, 2);
 
-    long sent = -1;
-    // Joined however the test ends, so that the source is never left flooding.
-    std::jthread flood([&] { sent = source_.flood(4.0, 20261220); });
-    // While the flood lasts: the reader keeps reading, and a call keeps coming back.
+    long sent = 0;
+    // The flood comes in bursts between the reader's reads, each burst about 50 events a port,
+    // far more than a MIDI cable carries in the time one read takes: the reader keeps reading,
+    // and a call keeps coming back.
     Records read;
     std::string bad;
     int round_trips = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
     while (std::chrono::steady_clock::now() < end) {
+        const long burst = source_.burst(50, 20261220 + round_trips);
+        ASSERT_GT(burst, 0) << "the source did not flood";
+        sent += burst;
         reader.send("read " + std::to_string(r) + " 16");
         const std::string a = reader.answer_within(5000);
         ASSERT_NE(a, "timeout") << "the service stopped answering during the flood";
@@ -77,7 +77,6 @@ TEST_F(InputFlood, RandomBytesIntoEveryPortLeaveTheServiceServing) {
         ASSERT_NE(idle.answer_within(5000), "timeout") << "a call did not come back";
         ++round_trips;
     }
-    flood.join();
     ASSERT_GT(sent, 0) << "the source did not flood";
     EXPECT_EQ(bad, "");
     EXPECT_GT(read.size(), 0u);

@@ -52,9 +52,9 @@ bool JackSource::send(int index, const std::string& hex) {
     return ask("send " + std::to_string(index) + " " + hex, 5000) == "done";
 }
 
-long JackSource::flood(double seconds, int seed) {
-    const std::string a = ask("flood " + std::to_string(seconds) + " " + std::to_string(seed),
-                              int(seconds * 1000) + 10000);
+long JackSource::burst(int rounds, int seed) {
+    const std::string a =
+        ask("burst " + std::to_string(rounds) + " " + std::to_string(seed), 10000);
     if (a.rfind("done ", 0) != 0) return -1;
     return std::stol(a.substr(5));
 }

@@ -18,8 +18,9 @@ class JackSource {
     bool start(const std::vector<std::string>& names);
     // One event of these bytes (hex words) from port index; true once the script sent it.
     bool send(int index, const std::string& hex);
-    // Random events from every port for this long; the number of events sent, -1 on failure.
-    long flood(double seconds, int seed);
+    // Rounds of one random event from every port, sent at once; the number of events sent once
+    // the script has sent them, -1 on failure.
+    long burst(int rounds, int seed);
     // Ends the script by closing its input, and kills it when it has not gone within 10 s.
     void stop();
 

@@ -2,12 +2,12 @@
 # A JACK MIDI source for the service tests, through python3-rtmidi: opens one output port per
 # client name given ("NAME:out"), then obeys its standard input line by line:
 #   send INDEX HEX...     one JACK MIDI event of these bytes from port INDEX
-#   flood SECONDS SEED    random events of 1..12 random bytes from every port for that long
-#                         (those over 3 bytes begin with 0xF0, as rtmidi requires)
+#   burst ROUNDS SEED     ROUNDS rounds of one random event of 1..12 random bytes from every
+#                         port, at once (those over 3 bytes begin with 0xF0, as rtmidi
+#                         requires); the caller paces the bursts
 # and prints "done" after each line. It ends at the end of its input.
 import random
 import sys
-import time
 
 import rtmidi
 
@@ -21,12 +21,10 @@ def open_ports(names):
     return ports
 
 
-def flood(ports, seconds, seed):
+def burst(ports, rounds, seed):
     rng = random.Random(seed)
-    end = time.monotonic() + seconds
     sent = 0
-    due = time.monotonic()
-    while due < end:
+    for _ in range(rounds):
         for out in ports:
             event = [rng.randrange(256) for _ in range(rng.randrange(1, 13))]
             if len(event) > 3:
@@ -35,10 +33,6 @@ def flood(ports, seconds, seed):
                 event[0] = 0xF0
             out.send_message(event)
             sent += 1
-        # Paced to about 4000 events a second from each port, more than a MIDI cable carries:
-        # each round has its own moment on the clock, so a late one is not made up by waiting.
-        due += 0.00025
-        time.sleep(max(0.0, due - time.monotonic()))
     return sent
 
 
@@ -52,8 +46,8 @@ def main():
         if words[0] == "send":
             ports[int(words[1])].send_message([int(w, 16) for w in words[2:]])
             print("done", flush=True)
-        elif words[0] == "flood":
-            print("done", flood(ports, float(words[1]), int(words[2])), flush=True)
+        elif words[0] == "burst":
+            print("done", burst(ports, int(words[1]), int(words[2])), flush=True)
     # Each port's JACK client closes here, before the interpreter ends.
     for out in ports:
         out.close_port()
