@@ -2,8 +2,9 @@
 # Draws the sequencer's window under a virtual X server at 1280x1024 with a song loaded and
 # writes a PNG of the frame (default build/screenshots/virella.png, never inside the sources).
 # With --dialog NAME it opens one of the frame's dialogs over it instead ("SongOpen" the song
-# open dialog, "TEMPO" the tempo dialog, "METERMAP" the meter map) and writes the whole screen
-# with the dialog on it (default build/screenshots/NAME.png).
+# open dialog, "TEMPO" the tempo dialog, "METERMAP" the meter map, or one of the Edit menu's:
+# QUANTIZE, SWING, HUMANIZE, SLIDE, LENGTH, RECHANNEL, TRANSPOSE, REMAP, REGIONS, EVTFILTER) and
+# writes the whole screen with the dialog on it (default build/screenshots/NAME.png).
 # Usage: scripts/screenshot.sh [--dialog NAME | --sheet64] [SONG] [OUT.png]
 #   --sheet64: a 64-track song written by csvmidi, with the Track Sheet maximised.
 set -euo pipefail
@@ -11,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dialog=""
 sheet64=0
 if [ "${1:-}" = "--dialog" ]; then
-  dialog="${2:?--dialog needs a dialog name: SongOpen, TEMPO or METERMAP}"
+  dialog="${2:?--dialog needs a dialog name: SongOpen, TEMPO, METERMAP, QUANTIZE, ...}"
   shift 2
 elif [ "${1:-}" = "--sheet64" ]; then
   sheet64=1

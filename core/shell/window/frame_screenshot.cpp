@@ -1,6 +1,7 @@
 // For the screenshot script: VIRELLA_SCREENSHOT_DIALOG="NAME:FILE.png" opens one of the
-// frame's dialogs (the song open dialog "SongOpen", "TEMPO" or "METERMAP") once the frame has
-// settled, writes the screen with the dialog on it to FILE.png, and closes the dialog again.
+// frame's dialogs (the song open dialog "SongOpen", "TEMPO", "METERMAP", or an Edit menu
+// dialog: "QUANTIZE", "TRANSPOSE", "REGIONS", "EVTFILTER" ...) once the frame has settled, writes
+// the screen with the dialog on it to FILE.png, and closes the dialog again.
 #include "frame.h"
 
 #include <QApplication>
@@ -8,15 +9,21 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 namespace virella {
 
 namespace {
 
+// The dialogs by their resource names, with the commands that open them.
 uint16_t command_of(const QString& dialog) {
-    if (dialog == "SongOpen") return 101;
-    if (dialog == "TEMPO") return 400;
-    if (dialog == "METERMAP") return 402;
+    static const std::pair<const char*, uint16_t> commands[] = {
+        {"SongOpen", 101},  {"TEMPO", 400},     {"METERMAP", 402}, {"QUANTIZE", 207},
+        {"SWING", 214},     {"HUMANIZE", 216},  {"SLIDE", 208},    {"LENGTH", 209},
+        {"RECHANNEL", 210}, {"TRANSPOSE", 212}, {"REMAP", 213},    {"REGIONS", 703},
+        {"EVTFILTER", 205}};
+    for (const auto& [name, id] : commands)
+        if (dialog == QLatin1String(name)) return id;
     return 0;
 }
 
