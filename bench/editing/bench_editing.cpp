@@ -5,6 +5,8 @@
 #include "editing/operations.h"
 #include "editing/track_ops.h"
 
+#include "bench/median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -126,18 +128,6 @@ void paste_insert(benchmark::State& st) {
         600);
 }
 
-class Collect : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                seconds[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +143,7 @@ int main(int argc, char** argv) {
             ->MinTime(0.5)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
-    Collect reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     std::printf("events: %.0f\n", double(kTracks) * kMaxEvents);

@@ -6,6 +6,8 @@
 // against msexpand's (below 1 is faster). msexpand runs once: it takes tens of seconds.
 #include <lzexpand/lzexpand.h>
 
+#include "bench/median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -128,21 +130,6 @@ void expand_memory(benchmark::State& state) {
     }
 }
 
-class Collect : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (single || median)
-                seconds[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +155,7 @@ int main(int argc, char** argv) {
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);
     }
-    Collect reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n");

@@ -3,6 +3,8 @@
 // the figures: a snapshot costs about one copy; a restore a copy and the replacement.
 #include "document/undo_history.h"
 
+#include "bench/median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -65,18 +67,6 @@ void restore(benchmark::State& st) {
     }
 }
 
-class Collect : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                seconds[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +81,7 @@ int main(int argc, char** argv) {
             ->MinTime(0.5)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
-    Collect reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     const double bytes = double(kTracks) * kMaxEvents * sizeof(Event);
