@@ -2,39 +2,15 @@
 
 #include "dialogs/meter_dialog.h"
 #include "dialogs/meter_map_edit_dialog.h"
+#include "dialogs/tab_stop_delegate.h"
 #include "model/conductor_ops.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace virella {
-
-namespace {
-// The list's lines with one tab stop, at 31 dialog units (about 46 pixels at the usual font).
-class TabStopDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        const QString text = o.text;
-        o.text.clear();
-        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
-        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
-        layout.setTabStopDistance(o.fontMetrics.averageCharWidth() * 31.0 / 4.0);
-        painter->save();
-        painter->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                         : QPalette::Text));
-        painter->drawText(QRectF(o.rect.adjusted(3, 0, -3, 0)), text, layout);
-        painter->restore();
-    }
-};
-} // namespace
 
 MeterMapDialog::MeterMapDialog(ConductorHost& host, MessagePresenter& presenter, QWidget* parent)
     : QDialog(parent), host_(host), presenter_(presenter) {
@@ -46,7 +22,7 @@ MeterMapDialog::MeterMapDialog(ConductorHost& host, MessagePresenter& presenter,
     list_ = new QListWidget(this);
     list_->setObjectName("listbox 372");
     list_->setMinimumSize(160, 180);
-    list_->setItemDelegate(new TabStopDelegate(list_));
+    list_->setItemDelegate(new TabStopDelegate(31, list_)); // about 46 pixels at the usual font
     row->addWidget(list_, 1);
     auto* buttons = new QVBoxLayout;
     struct Button {

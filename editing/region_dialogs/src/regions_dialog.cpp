@@ -1,14 +1,13 @@
 #include "region_dialogs/regions_dialog.h"
 
+#include "dialogs/tab_stop_delegate.h"
 #include "region_dialogs/edit_region_dialog.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace virella::region_dialogs {
@@ -20,26 +19,6 @@ double dialog_units(const QFontMetrics& m, int units) {
 }
 constexpr int kTabStop = 54;
 
-// Draws each line with its tab expanded to the column of "To".
-class TabStopDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        const QString text = o.text;
-        o.text.clear();
-        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
-        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
-        layout.setTabStopDistance(dialog_units(o.fontMetrics, kTabStop));
-        painter->save();
-        painter->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                         : QPalette::Text));
-        painter->drawText(QRectF(o.rect.adjusted(3, 0, -3, 0)), text, layout);
-        painter->restore();
-    }
-};
 } // namespace
 
 RegionsDialog::RegionsDialog(RegionHost host, QWidget* parent)
@@ -49,7 +28,7 @@ RegionsDialog::RegionsDialog(RegionHost host, QWidget* parent)
     auto* grid = new QGridLayout(this);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("listbox %1").arg(id_list));
-    list_->setItemDelegate(new TabStopDelegate(list_));
+    list_->setItemDelegate(new TabStopDelegate(kTabStop, list_));
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics m(list_->font());
     list_->setMinimumSize(int(dialog_units(m, kTabStop)) + m.horizontalAdvance("888:88:888") + 28,
