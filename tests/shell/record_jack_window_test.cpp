@@ -34,9 +34,10 @@ constexpr int kPhraseTicks[] = {0, 240, 480};
 constexpr int kPhraseKeys[] = {60, 64, 67};
 constexpr int kLoopTicks = 960;
 // A message is stamped where the song stood when it arrived. The dummy JACK server's cycles run
-// on a sleeping thread, so on a loaded machine a cycle comes late and its frames stand off the
-// machine's clock by up to a period (256 frames, 5.1 ticks) each way.
-constexpr int kTolerance = 11;
+// on a sleeping thread, so a cycle can come late, by more than a period on a loaded machine: here
+// each note must keep its place in the phrase (a quarter of the 240 ticks between its notes),
+// while the exact stamping is checked under the manager's test clock.
+constexpr int kTolerance = 60;
 
 TEST(WindowRecordThroughJack, APhrasePlayedIntoTheInputIsKeptAtItsTicksAndPlaysBackInOrder) {
     fs::path base = fs::temp_directory_path() / ("virella-record-jack-" + std::to_string(getpid()));
