@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,18 +29,26 @@ std::string text_at(const std::vector<uint8_t>& b, size_t offset, size_t size) {
     return std::string(p, n);
 }
 
+// "k3.17" and the like; snprintf, as gcc 12 warns falsely of overlap on chains of string +.
+std::string mark(const char* prefix, int m, int k = -1) {
+    char text[32];
+    if (k < 0) std::snprintf(text, sizeof text, "%s %d", prefix, m);
+    else std::snprintf(text, sizeof text, "%s%d.%d", prefix, m, k);
+    return text;
+}
+
 // Maps whose every name and value tells where it belongs.
 MapSet marked_maps() {
     MapSet set;
     for (int m = 0; m < map_count; ++m) {
-        set.key_maps[m].name = "keys " + std::to_string(m);
-        set.program_maps[m].name = "programs " + std::to_string(m);
+        set.key_maps[m].name = mark("keys", m);
+        set.program_maps[m].name = mark("programs", m);
         for (int k = 0; k < map_entries; ++k) {
-            set.key_maps[m].keys[k] = MapKey{"k" + std::to_string(m) + "." + std::to_string(k),
+            set.key_maps[m].keys[k] = MapKey{mark("k", m, k),
                                              uint8_t((k * 3 + m) & 0x7F), uint8_t((k + m) & 15),
                                              uint8_t(k % 2 ? map_keep : m)};
             set.program_maps[m].programs[k] =
-                MapProgram{"p" + std::to_string(m) + "." + std::to_string(k), uint8_t(127 - k)};
+                MapProgram{mark("p", m, k), uint8_t(127 - k)};
         }
     }
     return set;
