@@ -5,21 +5,29 @@
 # open dialog, "TEMPO" the tempo dialog, "METERMAP" the meter map, or one of the Edit menu's:
 # QUANTIZE, SWING, HUMANIZE, SLIDE, LENGTH, RECHANNEL, TRANSPOSE, REMAP, REGIONS, EVTFILTER) and
 # writes the whole screen with the dialog on it (default build/screenshots/NAME.png).
-# Usage: scripts/screenshot.sh [--dialog NAME | --sheet64] [SONG] [OUT.png]
+# A view's dialogs (EDITBOOKMARKS, and those the views name) are opened the same way.
+# Usage: scripts/screenshot.sh [--dialog NAME | --view CLASS | --sheet64] [SONG] [OUT.png]
+#   --view CLASS: the view of that window class (EvList, SongEdit, ...) maximised in the frame
+#     (default build/screenshots/CLASS.png).
 #   --sheet64: a 64-track song written by csvmidi, with the Track Sheet maximised.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dialog=""
+view=""
 sheet64=0
 if [ "${1:-}" = "--dialog" ]; then
   dialog="${2:?--dialog needs a dialog name: SongOpen, TEMPO, METERMAP, QUANTIZE, ...}"
+  shift 2
+elif [ "${1:-}" = "--view" ]; then
+  view="${2:?--view needs a window class: EvList, SongEdit, ...}"
   shift 2
 elif [ "${1:-}" = "--sheet64" ]; then
   sheet64=1
   shift
 fi
 song="${1:-$root/data/songs/demo.mid}"
-out="${2:-$root/build/screenshots/${dialog:-virella}.png}"
+name="${dialog:-${view:-virella}}"
+out="${2:-$root/build/screenshots/$name.png}"
 bin="${VIRELLA_BIN:-$root/build/debug/bin/virella}"
 mkdir -p "$(dirname "$out")"
 home="$(mktemp -d)"
@@ -29,6 +37,7 @@ if [ -n "$dialog" ]; then
   export VIRELLA_SCREENSHOT="$home/frame.png" VIRELLA_SCREENSHOT_DIALOG="$dialog:$out"
 else
   export VIRELLA_SCREENSHOT="$out"
+  if [ -n "$view" ]; then export VIRELLA_SCREENSHOT_VIEW="$view"; fi
 fi
 # The multimedia driver with the built-in synthesizer rendering into a file as the one port,
 # so that no question about missing MIDI systems waits on the screen.

@@ -10,6 +10,7 @@
 #include "frame_tracks.h"
 #include "help_window.h"
 #include "transport/transport_bar.h"
+#include "view_plugins.h"
 #include "view_window.h"
 
 #include <QAction>
@@ -212,9 +213,11 @@ void Frame::create_permanent_views() {
     if (permanent_[0]) return;
     for (size_t i = 0; i < kPermanentViews.size(); ++i) {
         const PermanentView& p = kPermanentViews[i];
-        ViewWindow* view =
-            i == 0 ? make_track_sheet()
-                   : new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
+        ViewWindow* view = i == 0   ? make_track_sheet()
+                           : i == 1 ? make_song_editor_view(*this)
+                                    : nullptr;
+        if (!view)
+            view = new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
         QMdiSubWindow* sub = mdi_->addSubWindow(view);
         sub->setWindowIcon(view_icon());
         sub->setWindowTitle(QString::fromUtf8(p.title.data(), p.title.size()));
@@ -226,6 +229,16 @@ void Frame::create_permanent_views() {
     permanent_[0]->setFocus();
 }
 
+// The view of that type from the folder that builds it, if it is built.
+ViewWindow* Frame::make_plugged_view(int type) {
+    switch (type) {
+    case 5:
+        return make_event_list_view(*this);
+    default:
+        return nullptr;
+    }
+}
+
 ViewWindow* Frame::create_view(int type) {
     const ViewKindInfo* k = view_kind_by_type(type);
     if (!k) return nullptr;
@@ -233,8 +246,10 @@ ViewWindow* Frame::create_view(int type) {
         beep();
         return nullptr;
     }
-    auto* view =
-        new ViewWindow(QString::fromUtf8(k->class_name.data(), k->class_name.size()), k->kind);
+    ViewWindow* view = make_plugged_view(type);
+    if (!view)
+        view =
+            new ViewWindow(QString::fromUtf8(k->class_name.data(), k->class_name.size()), k->kind);
     table_.add(reinterpret_cast<uintptr_t>(view), k->kind);
     connect(view, &QObject::destroyed, this,
             [this, handle = reinterpret_cast<uintptr_t>(view)] { table_.remove(handle); });

@@ -79,6 +79,10 @@ class Frame : public QMainWindow, private ViewBus {
     // does not know it or its item is greyed.
     bool command(uint16_t id);
     QAction* action(uint16_t id) const;
+    // A command that a view or editor plugging in handles (view_plugins.h).
+    void add_command(uint16_t id, std::function<void()> handler) {
+        handlers_[id] = std::move(handler);
+    }
     // Recomputes every item's greying, check mark and text, as when a menu opens.
     void update_menu_state();
     MenuFacts menu_facts();
@@ -157,6 +161,7 @@ class Frame : public QMainWindow, private ViewBus {
     void create_permanent_views();
     bool finish_start(bool opened, const QString& song_file);
     ViewWindow* create_view(int type);
+    ViewWindow* make_plugged_view(int type);
     void place_children();
     void close_all();
     void apply_window(QWidget* w, const LayoutWindow& record, bool frame);

@@ -38,6 +38,7 @@ QString dropped_file(const QMimeData* data) {
 } // namespace
 
 void schedule_dialog_screenshot(Frame& frame); // frame_screenshot.cpp
+void schedule_view_screenshot(Frame& frame);
 
 FileDialogResult FileChooser::run_file_dialog(QWidget* owner, const FileRequest& request) {
     const QString path = request.save ? save_name(owner, request.caption, request.filter)
@@ -67,6 +68,7 @@ void Frame::install_file_commands() {
     handlers_[702] = [this] { files_->comments(); };
     conductor_->install(handlers_);
     schedule_dialog_screenshot(*this);
+    schedule_view_screenshot(*this);
 }
 
 bool Frame::tempo_dialog_open() const {

@@ -6,6 +6,7 @@
 #include "frame_record.h"
 #include "help_window.h"
 #include "transport/transport_bar.h"
+#include "view_plugins.h"
 #include "view_window.h"
 
 #include <QAction>
@@ -239,6 +240,7 @@ void Frame::run_dispatch_table() {
     add_track_handlers();
     add_transform_handlers();
     add_region_handlers();
+    add_song_editor_commands(*this);
 }
 
 } // namespace virella
