@@ -108,6 +108,29 @@ TEST(Undo, AfterUndoTheOneRememberedTrackIsCurrentAndTheOnlyOneSelected) {
     EXPECT_EQ(song.current_track, 3);
 }
 
+// A view that edits one track (an event list on a track that is not selected) names it: the
+// snapshot covers that track, not the selection.
+TEST(Undo, ACommandNamingItsTracksIsUndoneOnThemWhateverIsSelected) {
+    SongDocument doc;
+    Song& song = doc.engine_song();
+    select(song, {0});
+    const State before = state(song);
+    SongChange c;
+    c.touches = touch_events;
+    c.tracks = {5};
+    c.label = "Delete";
+    ASSERT_TRUE(doc.apply(c, [](Song& s) {
+        const Event note[] = {ev(0x90, 480, 60, 90), ev(0x90, 960, 60, 0)};
+        insert_events(s, 5, note);
+        normalise_track_end(s, 5);
+        return true;
+    }));
+    ASSERT_FALSE(same_events(song.patinfo[5].events, before.events[5]));
+    ASSERT_TRUE(doc.undo());
+    EXPECT_TRUE(same_events(song.patinfo[5].events, before.events[5]));
+    EXPECT_TRUE(same_events(song.patinfo[0].events, before.events[0]));
+}
+
 TEST(Undo, TenEditsUndoBackToTheStartAndRedoForward) {
     SongDocument doc;
     Song& song = doc.engine_song();

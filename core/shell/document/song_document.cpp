@@ -16,7 +16,10 @@ bool SongDocument::apply(const SongChange& change, const std::function<bool(Song
     if (change.restructures && clock_running()) return false;
     undo_snapshot(change, song_);
     const bool undoable = !change.label.empty() && change.marks_changed;
-    if (undoable) history_.snapshot(song_, change.label);
+    // The snapshot covers the tracks the command names; a command that names none acts on the
+    // selection.
+    if (undoable && change.tracks.empty()) history_.snapshot(song_, change.label);
+    if (undoable && !change.tracks.empty()) history_.snapshot(song_, change.tracks, change.label);
     if (!edit(song_)) {
         if (undoable) history_.drop_last();
         return false;
