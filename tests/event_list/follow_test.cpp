@@ -2,6 +2,9 @@
 // (2001) and tracks (2007).
 #include "list_fixture.h"
 
+#include <QPaintEvent>
+#include <QScrollBar>
+
 namespace virella::test {
 namespace {
 
@@ -65,6 +68,40 @@ TEST_F(ListTest, APositionMovedElsewhereMovesTheCurrentLine) {
     run_ms(2);
     EXPECT_TRUE(list().layout().lines.front().end || list().layout().lines.back().end);
     expect_current_at(list(), song().song_position, "End of Song");
+}
+
+// Keeps the regions the list was asked to paint.
+class PaintLog : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
+
+TEST_F(ListTest, FollowingThePositionRepaintsOnlyTheTwoLinesThatChanged) {
+    open_with(programs(40, 480), 40 * 480);
+    open_list(600, 300);
+    list().parentWidget()->showMaximized(); // wholly on screen: nothing clips its paints
+    run_until([&] { return list().visibleRegion().boundingRect().height() > 300; }, 500);
+    run_ms(5);
+    PaintLog log;
+    list().installEventFilter(&log);
+    ASSERT_TRUE(frame_->command(805)); // Next Measure: four lines on, inside the shown lines
+    ASSERT_TRUE(run_until([&] { return !log.regions.empty(); }, 500));
+    list().removeEventFilter(&log);
+    ASSERT_EQ(list().layout().current, 4);
+    const int h = list().layout().geometry.h;
+    QRegion painted;
+    for (const QRegion& r : log.regions) painted += r;
+    // The scroll bar repaints its own place as its value follows.
+    painted &= QRect(0, 0, list().vertical_bar()->x(), list().height());
+    EXPECT_LE(painted.rectCount(), 2);
+    for (const QRect& r : painted) EXPECT_LE(r.height(), h + 2) << "one line's height";
+    EXPECT_TRUE(painted.contains(QPoint(20, list().layout().geometry.row_top(0) + h / 2)));
+    EXPECT_TRUE(painted.contains(QPoint(20, list().layout().geometry.row_top(4) + h / 2)));
 }
 
 TEST_F(ListTest, AChangeToItsTrackRebuildsTheLinesAndOtherTracksLeaveThem) {

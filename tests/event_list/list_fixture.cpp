@@ -24,6 +24,7 @@ EventListView& ListTest::open_list(int width, int height) {
     list_->set_dialogs(&event_dialogs_);
     auto* sub = qobject_cast<QMdiSubWindow*>(list_->parentWidget());
     sub->showNormal();
+    sub->move(0, 0);
     list_->resize(width, height);
     sub->adjustSize();
     frame_->mdi()->setActiveSubWindow(sub);
