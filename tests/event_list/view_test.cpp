@@ -2,6 +2,7 @@
 // move.
 #include "help_window.h"
 #include "list_fixture.h"
+#include "view_plugins.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,6 +14,12 @@ namespace {
 
 using evlist::cell_duration;
 using evlist::cell_status;
+
+std::vector<Event> programs_every(int count, uint32_t step) {
+    std::vector<Event> out;
+    for (int i = 0; i < count; ++i) out.push_back({0xC0, uint32_t(i) * step, uint8_t(i), 0, 0});
+    return out;
+}
 
 std::vector<Event> notes(int count, uint32_t step = 480, uint32_t length = 240) {
     std::vector<Event> out;
@@ -215,6 +222,36 @@ TEST_F(ListTest, KeysAreRefusedWhilePlayingButF1AndTheTransportKeys) {
     EXPECT_EQ(frame_->help()->current().fragment(), "ctx503");
     QTest::keyClick(&list(), 's'); // the transport's stop key
     EXPECT_TRUE(run_until([&] { return !frame_->engine().clock_running(); }, 3000));
+}
+
+TEST_F(ListTest, HomeRewindsAndEndGoesToTheEndOfTheTrack) {
+    open_with(programs_every(40, 480), 40 * 480);
+    open_list(900, 300);
+    // Home right after a move: the move's one-shot flag must not keep the list where it was.
+    list_key(Qt::Key_Down);
+    list_key(Qt::Key_Down);
+    ASSERT_EQ(song().song_position, 960u);
+    list_key(Qt::Key_Home);
+    ASSERT_TRUE(run_until([&] { return song().song_position == 0; }, 3000));
+    run_ms(5);
+    EXPECT_EQ(list().current_event(), 0u);
+    list_key(Qt::Key_End);
+    EXPECT_EQ(song().song_position, 40u * 480);
+    ASSERT_TRUE(run_until([&] { return list().layout().lines.front().end; }, 2000));
+    EXPECT_EQ(list().layout().current, 0);
+}
+
+TEST_F(ListTest, TheScreenshotHookOpensItsDialogsFromANewList) {
+    open_window();
+    EXPECT_FALSE(open_event_list_dialog(*frame_, "QUANTIZE"));
+    EXPECT_TRUE(frame_->views().empty());
+    for (const char* name : {"EVENTTYPE", "EVENTLISTFILTER", "NOTE"}) {
+        EXPECT_TRUE(open_event_list_dialog(*frame_, name)) << name;
+        run_ms(5);
+        ASSERT_FALSE(frame_->views().empty()) << name;
+        EXPECT_EQ(frame_->views().back()->objectName(), "EvList") << name;
+    }
+    EXPECT_EQ(events().size(), 1u) << "cancelled dialogs add nothing";
 }
 
 } // namespace

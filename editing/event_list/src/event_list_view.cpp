@@ -37,7 +37,7 @@ EventListView::EventListView(EventListHost& host, int track, QWidget* parent)
     measure();
     reindex();
     update_scroll_ranges();
-    lay_out(first_listed(track_events(), track_events().current, filter_), 0);
+    lay_out(first_listed(track_events(), position_event(), filter_), 0);
 }
 
 void EventListView::build_popup() {
@@ -123,10 +123,19 @@ void EventListView::show_event(uint32_t index, int row) {
     lay_out(back.index, back.steps);
 }
 
-void EventListView::rebuild() {
+// The track's current event stands for the song position only when it lies among the events
+// of the first time at or after it: a recomputation that a one-shot flag skipped, or a run
+// that moved the position, leaves it elsewhere, and the position decides then.
+uint32_t EventListView::position_event() const {
     const Track& t = track_events();
-    const uint32_t current = first_listed(t, std::min(t.current, t.num_events() - 1), filter_);
-    show_event(current, layout_.current);
+    const uint32_t at = event_at_time(t, song().song_position);
+    const uint32_t current = std::min(t.current, t.num_events() - 1);
+    if (current < at || t.events[current].time != t.events[at].time) return at;
+    return current;
+}
+
+void EventListView::rebuild() {
+    show_event(first_listed(track_events(), position_event(), filter_), layout_.current);
 }
 
 void EventListView::set_track(int track) {
@@ -134,7 +143,7 @@ void EventListView::set_track(int track) {
     layout_.track = track;
     renew_title();
     reindex();
-    lay_out(first_listed(track_events(), track_events().current, filter_), 0);
+    lay_out(first_listed(track_events(), position_event(), filter_), 0);
 }
 
 // The last line at or before the position becomes current; a position outside the lines

@@ -77,6 +77,8 @@ class EventListView : public ViewWindow {
 
     // Lines from `first` with the current line at `row` (clamped to the lines shown).
     void lay_out(uint32_t first, int row);
+    // The event at the song position: the track's current event when it stands for it.
+    uint32_t position_event() const;
     // The lines around the track's current event, keeping the current line's row.
     void rebuild();
     // The event becomes the current line, on row `row` when there are events enough before it.
