@@ -6,6 +6,7 @@
 
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -150,6 +151,23 @@ TEST_F(ListTest, DownMovesTheSongPositionToTheEventAndSoundsIt) {
     EXPECT_EQ(frame_->engine().run().reposition_pending, true);
     run_ms(5);
     EXPECT_FALSE(list().preview_timer().isActive());
+}
+
+TEST_F(ListTest, ClosingTheWindowEndsTheNoteItsPreviewSounds) {
+    open_with({{0xC0, 0, 1, 0, 0}, {0x90, 0, 64, 99, 0}, {0x90, 480, 64, 0, 0}});
+    open_list();
+    capture_.clear();
+    list_key(Qt::Key_Down);
+    ASSERT_GE(sent(3).size(), 3u);
+    ASSERT_TRUE(list().preview_timer().isActive());
+    QPointer<EventListView> view(&list());
+    list().parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(view.isNull());
+    ASSERT_TRUE(run_until([&] { return capture_.data().size() >= 5; }, 2000))
+        << "the note-off without waiting for the timer";
+    EXPECT_EQ(capture_.data().back(), 0);
+    EXPECT_EQ(capture_.data()[capture_.data().size() - 2], 64);
 }
 
 TEST_F(ListTest, PageDownPutsTheLastLineFirstAndPageUpGoesBackARowCount) {

@@ -217,8 +217,17 @@ void EventListView::watch_parent() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!sub || sub == watched_) return;
     watched_ = sub;
+    sub->installEventFilter(this);
     connect(sub, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates) { renew_title(); });
+}
+
+bool EventListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::Close && preview_.isActive()) {
+        preview_.stop();
+        host_.preview_off();
+    }
+    return ViewWindow::eventFilter(watched, event);
 }
 
 void EventListView::showEvent(QShowEvent* event) {

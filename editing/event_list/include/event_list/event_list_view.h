@@ -60,6 +60,8 @@ class EventListView : public ViewWindow {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Closing the MDI window ends a note the preview still sounds, so that none is left hanging.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     const Song& song() const { return host_.document().song(); }
