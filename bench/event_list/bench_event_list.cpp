@@ -1,6 +1,7 @@
 // The event list's redraw after Page Down on Qt's offscreen platform, into a 1280x1024 image:
 //   page_down_<n>: the Page Down key on a list of 50 rows over a track of n events (notes,
 //     controllers and program changes), the lines laid out again and the window painted;
+//   render_only: the window rendered as it stands, scroll bars included, without a move;
 //   paint_only: the lines of a layout already made painted, without the key's move;
 //   plain_text: the same number of lines' cell texts drawn with QPainter::drawText alone, no
 //     backgrounds and no grid: the floor any list painter stands on.
@@ -94,6 +95,12 @@ void page_down(benchmark::State& st) {
     st.counters["lines"] = double(b.view.layout().lines.size());
 }
 
+// The window rendered (its scroll bars with it) without a move.
+void render_only(benchmark::State& st) {
+    Bench b(128000);
+    for (auto _ : st) b.view.render(&b.image);
+}
+
 // The paint alone, from a layout already made: the window's cost without the key's move.
 void paint_only(benchmark::State& st) {
     Bench b(128000);
@@ -136,6 +143,7 @@ int main(int argc, char** argv) {
     for (benchmark::internal::Benchmark* b :
          {benchmark::RegisterBenchmark("page_down_1000", page_down)->Arg(1000),
           benchmark::RegisterBenchmark("page_down_128000", page_down)->Arg(128000),
+          benchmark::RegisterBenchmark("render_only", render_only),
           benchmark::RegisterBenchmark("paint_only", paint_only),
           benchmark::RegisterBenchmark("plain_text", plain_text)})
         b->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -146,7 +154,7 @@ int main(int argc, char** argv) {
         std::printf("%s_ms: %.3f\n", name.c_str(), seconds * 1e3);
     auto& s = reporter.seconds;
     if (s.count("plain_text") && s["plain_text"] > 0) {
-        for (const char* n : {"page_down_1000", "page_down_128000", "paint_only"})
+        for (const char* n : {"page_down_1000", "page_down_128000", "render_only", "paint_only"})
             if (s.count(n)) std::printf("%s_vs_plain_text: %.2f\n", n, s[n] / s["plain_text"]);
     }
     return 0;
