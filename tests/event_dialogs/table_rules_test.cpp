@@ -166,7 +166,7 @@ const Spin kSpins[] = {
     {"KEYAFTTOUCH", 105, 128, "G8", "C-2"},
     {"KEYAFTTOUCH", 106, 131, "0", "127"},
     {"PROGCHANGE", 101, 120, "999", "1"},
-    {"PROGCHANGE", 102, 121, "1", "4"},
+    {"PROGCHANGE", 102, 123, "1", "4"},
     {"PROGCHANGE", 103, 124, "479", "0"},
 };
 

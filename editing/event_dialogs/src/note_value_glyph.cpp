@@ -13,16 +13,18 @@ constexpr int kWidth = 22, kHeight = 30;
 constexpr QPointF kHead(8.0, 24.0);
 constexpr qreal kHeadRx = 5.2, kHeadRy = 3.6, kLean = -20.0;
 
-void draw_head(QPainter& p, bool filled, const QColor& colour) {
+// A whole note's head is wider and upright.
+void draw_head(QPainter& p, bool filled, bool whole, const QColor& colour) {
     p.save();
-    p.translate(kHead);
-    p.rotate(kLean);
+    p.translate(whole ? QPointF(kWidth / 2.0, kHead.y()) : kHead);
+    p.rotate(whole ? 0.0 : kLean);
+    const qreal grow = whole ? 1.4 : 0.0;
     QPainterPath outer;
-    outer.addEllipse(QPointF(0, 0), kHeadRx, kHeadRy);
+    outer.addEllipse(QPointF(0, 0), kHeadRx + grow, kHeadRy + grow / 3);
     if (!filled) {
         // A hollow head: the ring thicker at the sides, as in printed music.
         QPainterPath inner;
-        inner.addEllipse(QPointF(0, 0), kHeadRx - 2.2, kHeadRy - 1.4);
+        inner.addEllipse(QPointF(0, 0), kHeadRx + grow - (whole ? 3.4 : 2.2), kHeadRy - 1.4);
         outer = outer.subtracted(inner);
     }
     p.fillPath(outer, colour);
@@ -51,7 +53,7 @@ QPixmap note_value_glyph(int value, const QColor& colour, qreal ratio) {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    draw_head(p, value >= 2, colour);
+    draw_head(p, value >= 2, value == 0, colour);
     if (value >= 1) {
         const qreal stem_x = kHead.x() + kHeadRx - 0.9;
         p.fillRect(QRectF(stem_x - 1.1, 2.0, 1.2, kHead.y() - 2.0 - 0.5), colour);
