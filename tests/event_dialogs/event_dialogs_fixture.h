@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+// For readable failures of EXPECT_EQ on texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace virella {
 // For readable failures of EXPECT_EQ on answers.
 bool operator==(const EventFields& a, const EventFields& b);

@@ -43,8 +43,9 @@ void check_layout(QDialog& d, const QString& file) {
         SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
         const QRect r = in_dialog(d, w);
         EXPECT_TRUE(d.rect().contains(r)) << "outside the dialog";
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
             EXPECT_GE(w->width(), w->sizeHint().width()) << "text cut off";
+        }
         for (QWidget* o : all) {
             if (o == w || contains(o, w) || contains(w, o)) continue;
             EXPECT_FALSE(r.intersects(in_dialog(d, o)))

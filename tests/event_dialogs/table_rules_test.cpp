@@ -70,6 +70,33 @@ TEST_F(EventDialogTest, AValueOutOfRangeIsRefusedWithTheDialogKeptOpen) {
     }
 }
 
+// An event past bar 999 shows its bar whole; OK refuses it instead of moving the event to
+// the bar of the first three digits.
+TEST_F(EventDialogTest, AnEventPastBar999IsRefusedNotMovedToAnotherBar) {
+    struct Case {
+        const char* dialog;
+        uint8_t status;
+        const char* message;
+    };
+    const Case cases[] = {{"NOTE", 0x90, "Invalid Entry."},
+                          {"CHANAFTTOUCH", 0xD0, "Out of Range."},
+                          {"PITCHBEND", 0xE0, "Out of Range."}};
+    const uint32_t bar_1200 = 1199u * 1920;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        presenter.shown.clear();
+        QString shown;
+        const auto answer = edit({c.status, bar_1200, 60, 64, 480}, c.dialog, [&](QDialog& d) {
+            shown = text_of(d, 101);
+            click_button(d, 1);
+            if (d.isVisible()) click_button(d, 2);
+        });
+        EXPECT_EQ(shown, "1200");
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_EQ(texts(), std::vector<QString>{c.message});
+    }
+}
+
 TEST_F(EventDialogTest, ABarOfAnotherMeterTakesTheBeatsOfThatMeter) {
     song.metermap.reset(3, 4);
     song.metermap.entries[1] = MeterEntry{2, 5, 8}; // 5/8 from bar 2: beats of 240 ticks

@@ -26,7 +26,9 @@ EventTable::EventTable(const char* name, const char* title, const Song& song,
     tick_ = int16_t(std::min<uint32_t>(at.tick, 32767));
     channel_ = int16_t((initial.status & 0x0F) + 1);
     const MeterBounds bounds = meter_bounds(song);
-    number(id_time_bar, &bar_, 1, 999, 3, "&Time:");
+    // Five places, so that a bar past 999 shows whole and is refused, rather than cut to its
+    // first three digits and taken as another bar.
+    number(id_time_bar, &bar_, 1, 999, 5, "&Time:");
     number(id_time_beat, &beat_, 1, bounds.beats, 3, nullptr);
     number(id_time_tick, &tick_, 0, int16_t(bounds.ticks - 1), 4, nullptr);
     number(id_channel, &channel_, 1, 16, 2, "&Channel:");

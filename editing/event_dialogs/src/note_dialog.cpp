@@ -32,7 +32,7 @@ QLineEdit* NoteDialog::make_field(Field f, int limit) {
     edit->setObjectName(QStringLiteral("edit %1").arg(int(id_note_bar) + int(f)));
     edit->setMaxLength(limit);
     // As wide as the characters it takes.
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('W')) * (limit + 1) + 12);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (limit + 1) + 16);
     fields_[size_t(f)] = edit;
     return edit;
 }
@@ -86,9 +86,9 @@ void NoteDialog::build() {
     auto* top = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     top->addLayout(grid);
-    // Three digits of bars, beats up to 255, ticks up to four digits; "C#-2" is the longest
-    // note name.
-    make_field(bar, 3);
+    // Bars of five places, so that a bar past 999 shows whole and is refused rather than cut
+    // to another bar; beats up to 255, ticks up to four digits; "C#-2" is the longest name.
+    make_field(bar, 5);
     make_field(beat, 3);
     make_field(tick, 4);
     make_field(name, 4);
