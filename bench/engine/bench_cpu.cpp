@@ -1,10 +1,10 @@
 // The CPU time the headless player and the manager service use per second of a dense song,
 // played through the real service into an MPU-401 model whose wire ends nowhere. The player
 // runs in a child process (its rusage); the service's whole time, its start-up included, is
-// read from /proc just before it ends, and its rate while the song plays from /proc samples. The reference, in the same run, is the CPU time it takes
-// to copy the same song's events in memory. Then the same service idle: a program holding the
-// player's two clients (timed and immediate) with the clock stopped, both read from /proc over
-// a few seconds.
+// read from /proc just before it ends, and its rate while the song plays from /proc samples. The
+// reference, in the same run, is the CPU time it takes to copy the same song's events in memory.
+// Then the same service idle: a program holding the player's two clients (timed and immediate) with
+// the clock stopped, both read from /proc over a few seconds.
 #include "bench_engine.h"
 
 #include "engine/play.h"
@@ -49,6 +49,25 @@ double process_cpu(pid_t pid) {
         if (i == 15) stime = std::atof(f.c_str());
     }
     return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The context switches of every thread of a process so far: how often its threads slept and
+// woke. Negative when they cannot be read.
+double process_switches(pid_t pid) {
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double total = 0;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                total += std::atof(line.substr(line.find(':') + 1).c_str());
+                any = true;
+            }
+    }
+    return any ? total : -1;
 }
 
 pid_t service_pid(const std::string& runtime) {
@@ -211,18 +230,22 @@ void run_cpu(double seconds) {
     double service_last = -1;
     int status = 0;
     rusage usage{};
-    // (wall seconds since the start, service CPU seconds), for its rate while the song plays.
+    // (wall seconds since the start, service CPU seconds), for its rate while the song plays,
+    // and its threads' context switches at the same moments.
     std::vector<std::pair<double, double>> samples;
+    std::vector<double> switches;
     while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (!service) service = service_pid(runtime);
         if (service) {
             const double cpu = process_cpu(service);
-            if (cpu >= 0) {
+            const double woke = process_switches(service);
+            if (cpu >= 0 && woke >= 0) {
                 service_last = cpu;
-                samples.emplace_back(std::chrono::duration<double>(
-                                         std::chrono::steady_clock::now() - wall_start)
-                                         .count(),
-                                     cpu);
+                switches.push_back(woke);
+                samples.emplace_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start)
+                        .count(),
+                    cpu);
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -248,13 +271,23 @@ void run_cpu(double seconds) {
     // The service's rate while the clock runs: from two seconds after it appeared (start-up
     // and the first fill done) to half a second before the player ended, without its start-up
     // and idle tail.
+    double playing_wakes = 0, playing_cpu_ms = 0;
     if (samples.size() > 2) {
         const double from = samples.front().first + 2, to = samples.back().first - 0.5;
         const auto a = std::lower_bound(samples.begin(), samples.end(), std::make_pair(from, 0.0));
         const auto b = std::lower_bound(samples.begin(), samples.end(), std::make_pair(to, 0.0));
-        if (a != samples.end() && b != samples.end() && b->first > a->first)
-            std::printf("midiplxd_playing_cpu_ms_per_second: %.2f\n",
-                        1000 * (b->second - a->second) / (b->first - a->first));
+        if (a != samples.end() && b != samples.end() && b->first > a->first) {
+            const double span = b->first - a->first;
+            playing_cpu_ms = 1000 * (b->second - a->second) / span;
+            playing_wakes =
+                (switches[size_t(b - samples.begin())] - switches[size_t(a - samples.begin())]) /
+                span;
+            std::printf("midiplxd_playing_cpu_ms_per_second: %.2f\n", playing_cpu_ms);
+            std::printf("midiplxd_playing_wakes_per_second: %.0f\n", playing_wakes);
+            if (playing_wakes > 0)
+                std::printf("midiplxd_playing_cpu_us_per_wake: %.1f\n",
+                            1000 * playing_cpu_ms / playing_wakes);
+        }
     }
     // The reference: the same song's events copied once in memory, in CPU time.
     std::printf("copy_events_cpu_ms_per_song_second: %.4f\n", 1000 * copy / seconds);
@@ -267,6 +300,14 @@ void run_cpu(double seconds) {
                 bare_timer_cpu(bare_seconds, 6000000, 6000000));
     std::printf("bare_6ms_timer_5ms_slices_cpu_ms_per_second: %.2f\n",
                 bare_timer_cpu(bare_seconds, 6000000, 5000000));
+    // The floor under the service: a bare thread waking as often as the service's threads
+    // woke while the song played, and what each of those wakes costs.
+    if (playing_wakes > 1) {
+        const uint64_t period = uint64_t(1e9 / playing_wakes);
+        const double bare = bare_timer_cpu(bare_seconds, period, period);
+        std::printf("bare_timer_at_service_wake_rate_cpu_ms_per_second: %.2f\n", bare);
+        std::printf("bare_timer_cpu_us_per_wake: %.1f\n", 1000 * bare / playing_wakes);
+    }
     std::fflush(stdout);
     const std::string idle_runtime = base + "/run-idle";
     fs::create_directories(idle_runtime);

@@ -18,12 +18,14 @@ class Collector : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.iterations > 0 && !r.error_occurred)
-                ns[r.benchmark_name()] =
-                    r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+            if (r.iterations > 0 && !r.error_occurred) {
+                const double unit = r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0;
+                ns[r.benchmark_name()] = r.GetAdjustedRealTime() * unit;
+                cpu_ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * unit;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> ns;
+    std::map<std::string, double> ns, cpu_ns;
 };
 
 } // namespace
@@ -59,6 +61,12 @@ int main(int argc, char** argv) {
     std::printf("tempo_hand_over_full_map_us: %.2f\n", hand_over / 1e3);
     std::printf("memcpy_full_map_us: %.2f\n", map_copy / 1e3);
     if (map_copy > 0) std::printf("tempo_hand_over_vs_memcpy: %.1f\n", hand_over / map_copy);
+    // CPU time: on a loaded machine the wall time of so short a run is mostly other programs'.
+    const double wake = collector.cpu_ns["BM_DenseSongWake"];
+    const double wake_copy = collector.cpu_ns["BM_MemcpyWakeRecords"];
+    std::printf("dense_song_wake_cpu_us: %.2f\n", wake / 1e3);
+    std::printf("memcpy_wake_records_cpu_us: %.3f\n", wake_copy / 1e3);
+    if (wake_copy > 0) std::printf("dense_song_wake_vs_memcpy: %.0f\n", wake / wake_copy);
     std::fflush(stdout);
     if (realtime) {
         double seconds = 10;

@@ -279,6 +279,21 @@ TEST_F(Clock, FastForwardDoublesTheStepAndRewindOnlyWhenStopped) {
     EXPECT_EQ(host_.notices(5).front(), (Notice{5, PXM_REWOUND, 0, 0, false}));
 }
 
+// A stored fast-forward factor of 0 would stop song time and divide by it when the next due
+// time is computed: fast forward then keeps the normal speed.
+TEST_F(Clock, FastForwardByZeroKeepsTheNormalSpeed) {
+    settings_with_fake();
+    open_client(5, CF_TICKTIME);
+    manager_->SETFLAGSMIDI(MS_FFMULTIPLIER, 0);
+    EXPECT_EQ(manager_->INFOMIDI(MS_FFMULTIPLIER), 0);
+    ASSERT_EQ(start_clock(), 1);
+    step(10);
+    EXPECT_EQ(manager_->FASTFORWARDMIDI(), 1);
+    step(10);
+    EXPECT_EQ(manager_->INFOMIDI(MS_MSECTIME), 120);
+    EXPECT_EQ(manager_->INFOMIDI(MS_FASTFORWARD), 1);
+}
+
 TEST_F(Clock, TwoBeatCountInThenTheSongFromItsStart) {
     settings_with_fake();
     handle_ = open_client(5, CF_TICKTIME);

@@ -62,6 +62,19 @@ TEST_F(Sync, MidiClockStartsOnTheFirstClockAndCountsTwentyTicksEach) {
               (std::vector<Notice>{{5, PXM_CLOCKSTOP, 0, 460, false}}));
 }
 
+// Clock bytes near the largest position stop there instead of wrapping to the song's start.
+TEST_F(Sync, MidiClockTicksStopAtTheLimit) {
+    manager_->SETFLAGSMIDI(MS_SYNCMODE, 1);
+    manager_->SETMIDITICKPOSITION(0xFFFFFFC0u);
+    feed({0xFB, 0xF8}); // continue from there; the first clock only starts the song
+    ASSERT_EQ(info(MS_RUNNING), 1);
+    ASSERT_EQ(uint32_t(info(MS_TICKTIME)), 0xFFFFFFC0u);
+    for (uint32_t want : {0xFFFFFFD4u, 0xFFFFFFE8u, 0xFFFFFFFCu, 0xFFFFFFFFu, 0xFFFFFFFFu}) {
+        feed({0xF8});
+        EXPECT_EQ(uint32_t(info(MS_TICKTIME)), want);
+    }
+}
+
 TEST_F(Sync, AStopBeforeTheFirstClockEndsThePendingStart) {
     manager_->SETFLAGSMIDI(MS_SYNCMODE, 1);
     host_.clear();

@@ -22,25 +22,11 @@ constexpr uint64_t max_elapsed_ns = 200 * ns_per_ms;
 // stands for one period.
 uint64_t ManagerState::elapsed_periods() {
     if (!timer_installed) return 1;
-    const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
-    const uint64_t now = platform::now_ns();
-    const uint64_t total = now > timer_base_ns ? (now - timer_base_ns) / period_ns : 0;
-    const uint64_t periods = total > timer_periods ? total - timer_periods : 0;
-    // A sleep the timer was told to take is time that passes; only what lies beyond it counts
-    // as a stall, whose time is skipped.
-    const uint64_t planned = planned_periods > timer_periods ? planned_periods - timer_periods : 0;
-    const uint64_t allowed =
-        planned_periods == UINT64_MAX ? periods : planned + max_elapsed_ns / period_ns;
-    const uint64_t taken = std::min(periods, allowed);
-    timer_periods = total - taken;
-    planned_periods = 0;
-    return taken;
+    return clock.take_elapsed(platform::now_ns(), max_elapsed_ns);
 }
 
 void ManagerState::advance_clock(uint64_t periods) {
-    if (timer_installed) timer_periods += periods;
-    clock_ns += periods * uint64_t(timer_period) * ns_per_ms * multiplier;
-    clock = uint32_t(clock_ns / ns_per_ms);
+    clock.advance(periods, timer_installed);
 }
 
 // While the clock runs, the periods the timer slept through are gone through in turn: those in
@@ -55,13 +41,17 @@ void ManagerState::tick() {
     if (!running || periods <= 1 || !timer_installed) {
         advance_clock(periods);
         std::optional<platform::MomentScope> moment;
-        if (running && timer_installed) moment.emplace(period_moment(timer_periods));
+        if (running && timer_installed) moment.emplace(clock.served_moment());
         serve_period(true);
+        in_tick = false;
+        defer_timer();
     } else {
+        // The last period is always served, and the time it leaves due is what the timer is
+        // told: nothing changes between.
         uint64_t due = next_due_ns();
         for (uint64_t left = periods; left > 0; --left) {
             advance_clock(1);
-            const uint64_t at = period_moment(timer_periods);
+            const uint64_t at = clock.served_moment();
             if (at < due && left > 1) {
                 serve_period(false);
                 continue;
@@ -70,32 +60,30 @@ void ManagerState::tick() {
             serve_period(true);
             due = next_due_ns();
         }
+        in_tick = false;
+        defer_timer(due);
     }
-    in_tick = false;
-    defer_timer();
 }
 
 // A call or an input between wake-ups first brings the clocks (and what fell due meanwhile) up
 // to now, so that it sees the song time an interrupt every period would have given it.
 void ManagerState::catch_up() {
     if (!timer_installed || !initialised_ || in_tick) return;
-    const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
-    const uint64_t now = platform::now_ns();
-    if (now > timer_base_ns && (now - timer_base_ns) / period_ns > timer_periods) tick();
+    if (clock.behind(platform::now_ns())) tick();
 }
 
 // One period after the clocks have advanced. Without work (nothing is due in it) only the song
 // time follows the clock.
 void ManagerState::serve_period(bool work) {
     if (running && sync_mode != 2) {
-        song_ns = clock_ns;
-        song_ms = clock;
+        clock.follow_clock();
         if (sync_mode != 1) {
-            if (counting_in) {
-                song_ticks = TempoSegment{0, 0, bpm, ticks_per_beat}.ticks_at(song_ns);
-                if (song_ticks >= count_in_beat) count_in_beat += ticks_per_beat;
+            if (cue.counting_in) {
+                clock.count_in_ticks();
+                if (clock.ticks() >= cue.count_in_beat)
+                    cue.count_in_beat = add_clamped(cue.count_in_beat, clock.ticks_per_beat());
             } else {
-                song_ticks = segment.ticks_at(song_ns);
+                clock.count_ticks();
                 // Entries due now take effect at their own tick before anything uses the ticks.
                 if (work) apply_due_tempo_entries();
             }
@@ -116,28 +104,28 @@ void ManagerState::serve_period(bool work) {
 }
 
 void ManagerState::status_section() {
-    if (send_clock && !counting_in && song_ticks >= next_clock_tick) {
-        next_clock_tick += clock_ticks;
+    if (send_clock && !cue.counting_in && clock.ticks() >= cue.next_clock_tick) {
+        cue.next_clock_tick = add_clamped(cue.next_clock_tick, clock_ticks);
         send_to_ports_byte(0xF8);
     }
-    if (song_ms > next_status_time) {
-        post_setup(PXM_STATUS, PXST_SONGMS, song_ms);
-        post_setup(PXM_STATUS, PXST_SONGTICKS, song_ticks);
+    if (clock.song_ms() > cue.next_status_time) {
+        post_setup(PXM_STATUS, PXST_SONGMS, clock.song_ms());
+        post_setup(PXM_STATUS, PXST_SONGTICKS, clock.ticks());
         for (Client& c : clients) {
             if (!c.open() || !c.timed() || (c.status & 1)) continue;
             bool ms = !(c.flags & CF_TICKTIME) && (c.flags & CF_MSECTIME);
-            if (counting_in) {
+            if (cue.counting_in) {
                 if (c.window)
                     host.post_message(c.window, PXM_COUNTINTIME, uint16_t(c.handle),
-                                      ms ? start_ms : start_ticks);
+                                      ms ? start.ms : start.ticks);
             } else if (!c.window || host.try_post_message(c.window, PXM_TIME, uint16_t(c.handle),
-                                                          ms ? song_ms : song_ticks)) {
+                                                          ms ? clock.song_ms() : clock.ticks())) {
                 // A notice that could not be queued leaves the bit clear: the next one is due
                 // at the next status time instead of never.
                 c.status |= 1;
             }
         }
-        next_status_time = song_ms + 200;
+        cue.next_status_time = add_clamped(clock.song_ms(), 200);
     }
 }
 
@@ -154,54 +142,46 @@ void ManagerState::send_to_ports_message(const uint8_t* bytes, int16_t length) {
 
 int16_t ManagerState::start_clock(int16_t from_zero) {
     if (sync_mode != 0) return 0;
-    if (from_zero) {
-        song_ms = song_ticks = 0;
-        song_ns = 0;
-    }
+    if (from_zero) clock.zero_song();
     for (int slot = 0; slot < MIDIPLX_MAX_CLIENTS; ++slot) {
         Client& c = clients[slot];
         if (!c.open() || !c.timed() || !c.window) continue;
         bool ms = !(c.flags & CF_TICKTIME) && (c.flags & CF_MSECTIME);
         uint16_t window = c.window;
-        int64_t when = ms ? song_ms : song_ticks;
+        int64_t when = ms ? clock.song_ms() : clock.ticks();
         unlocked([&] { host.send_message(window, PXM_CLOCKSTART, from_zero ? 1 : 0, when); });
     }
     if (setup_window) {
         uint16_t window = setup_window;
-        int64_t when = song_ms;
+        int64_t when = clock.song_ms();
         unlocked([&] { host.send_message(window, PXM_CLOCKSTART, from_zero ? 1 : 0, when); });
     }
     // Without a timer the clock never advances: there is nothing to wait for.
     if (timer_installed && !running) advance_clock(elapsed_periods()); // it may have slept
-    uint32_t begin = clock;
+    const uint32_t begin = clock.free_ms();
     start_waiting = true; // the timer counts every period while a start waits
     defer_timer();
-    while (timer_installed && initialised_ && uint32_t(clock - begin) < start_delay)
+    while (timer_installed && initialised_ && uint32_t(clock.free_ms() - begin) < start_delay)
         unlocked([&] { host.yield(); });
     start_waiting = false;
     if (!initialised_ || sync_mode != 0) return 0; // shut down or changed while waiting
     if (!prepare(from_zero != 0)) return 0;
-    clock = song_ms;
-    clock_ns = song_ns;
+    clock.clock_from_song();
     running = true;
     return 1;
 }
 
 bool ManagerState::prepare(bool from_zero) {
-    counting_in = false;
+    cue.counting_in = false;
     if (from_zero) {
-        song_ticks = song_ms = clock = 0;
-        song_ns = clock_ns = 0;
-        segment = TempoSegment{0, 0, bpm, ticks_per_beat};
-        next_clock_tick = next_beat = 0;
-        click_off_time = metro_length;
-        beat_counter = 0;
-        multiplier = 1;
-        ms_step = timer_period;
+        clock.zero_clocks();
+        clock.restart_segment();
+        cue.restart(metro_length);
+        clock.set_multiplier(1);
     }
     if (send_clock) {
-        if (!from_zero && song_ms != 0) {
-            uint32_t s = song_ticks / 120;
+        if (!from_zero && clock.song_ms() != 0) {
+            uint32_t s = clock.ticks() / 120;
             uint8_t spp[4] = {0xF2, uint8_t(s % 128), uint8_t((s / 128) & 0xFF), 0xFB};
             send_to_ports_message(spp, 4);
         } else {
@@ -215,19 +195,14 @@ bool ManagerState::prepare(bool from_zero) {
             ++timed;
         }
     if (!timed) return false;
-    start_ticks = song_ticks;
-    start_ms = song_ms;
-    start_ns = song_ns;
+    start = StartPoint{clock.ticks(), clock.song_ms(), clock.song_ns()};
     if (sync_mode == 0 && count_in) {
-        counting_in = true;
-        song_ms = clock = song_ticks = 0;
-        song_ns = clock_ns = 0;
-        next_clock_tick = next_beat = 0;
-        count_in_beat = 0;
-        beat_counter = 0;
-        click_off_time = metro_length;
+        cue.counting_in = true;
+        clock.zero_clocks();
+        cue.restart(metro_length);
+        cue.count_in_beat = 0;
     }
-    next_status_time = 0;
+    cue.next_status_time = 0;
     return true;
 }
 
@@ -235,33 +210,29 @@ int16_t ManagerState::stop_clock() {
     running = false;
     external_start_pending = false;
     clear_time_code();
-    multiplier = 1;
-    set_ms_step();
+    clock.set_multiplier(1);
     if (send_clock) send_to_ports_byte(0xFC);
-    click(false, accent && beat_counter == 0);
+    click(false, accent && cue.beat_counter == 0);
     release_hanging_notes();
     if (reset_on_stop) reset_controllers();
-    broadcast(CF_MSECTIME, PXM_CLOCKSTOP, 0, song_ms);
-    broadcast(CF_TICKTIME, PXM_CLOCKSTOP, 0, song_ticks);
+    broadcast(CF_MSECTIME, PXM_CLOCKSTOP, 0, clock.song_ms());
+    broadcast(CF_TICKTIME, PXM_CLOCKSTOP, 0, clock.ticks());
     return 1;
 }
 
 int16_t ManagerState::set_bpm(int16_t value) {
     if (value != 0) {
-        set_rate(uint16_t(value), ticks_per_beat);
-        broadcast(mask_timed, PXM_SETTING, MS_BPM, bpm);
+        set_rate(uint16_t(value), clock.ticks_per_beat());
+        broadcast(mask_timed, PXM_SETTING, MS_BPM, clock.bpm());
     }
-    return int16_t(bpm);
+    return int16_t(clock.bpm());
 }
 
 // The segment continues from the current song time (during a count-in, from where the song will
 // start), carrying the part of a tick already reached.
 void ManagerState::set_rate(uint16_t new_bpm, uint16_t new_tpb) {
-    const uint64_t at = counting_in ? start_ns : song_ns;
-    segment = segment.from_time(at, new_bpm, new_tpb);
-    bpm = new_bpm;
-    ticks_per_beat = new_tpb;
-    if (running && !counting_in && sync_mode == 0) song_ticks = segment.ticks_at(song_ns);
+    const uint64_t at = cue.counting_in ? start.ns : clock.song_ns();
+    clock.set_rate(new_bpm, new_tpb, at, running && !cue.counting_in && sync_mode == 0);
 }
 
 int16_t ManagerState::set_beats(int16_t beats) {
@@ -274,30 +245,24 @@ int16_t ManagerState::set_beats(int16_t beats) {
 
 int16_t ManagerState::fast_forward() {
     if (sync_mode == 0) {
-        multiplier = ff_multiplier;
-        set_ms_step();
+        clock.set_multiplier(ff_multiplier);
         broadcast(mask_timed, PXM_SETTING, MS_FASTFORWARD, 0);
     }
     return 1;
 }
 
 int16_t ManagerState::normal_forward() {
-    multiplier = 1;
-    set_ms_step();
+    clock.set_multiplier(1);
     broadcast(mask_timed, PXM_SETTING, MS_NORMALSPEED, 0);
     return 1;
 }
 
 int16_t ManagerState::rewind() {
     if (running) return 0;
-    song_ticks = song_ms = clock = 0;
-    song_ns = clock_ns = 0;
-    segment = TempoSegment{0, 0, bpm, ticks_per_beat};
-    next_clock_tick = next_beat = 0;
-    click_off_time = metro_length;
-    beat_counter = 0;
-    multiplier = 1;
-    set_ms_step();
+    clock.zero_clocks();
+    clock.restart_segment();
+    cue.restart(metro_length);
+    clock.set_multiplier(1);
     tempo.set_read(0);
     broadcast(mask_timed, PXM_REWOUND, 0, 0);
     set_tick_position(0);

@@ -51,19 +51,19 @@ uint8_t ManagerState::override_status(uint8_t status, int16_t port) const {
 // While running, the song position; otherwise where the last start began, so that what is
 // played in before a start lands at its beginning.
 void ManagerState::stamp(InPortState& s) const {
-    const bool now = running && !counting_in;
-    s.tick_stamp = now ? song_ticks : start_ticks;
-    s.ms_stamp = now ? song_ms : start_ms;
+    const bool now = running && !cue.counting_in;
+    s.tick_stamp = now ? clock.ticks() : start.ticks;
+    s.ms_stamp = now ? clock.song_ms() : start.ms;
     if (!now || sync_mode != 0 || !timer_installed) return;
     // A device that time-stamps what it receives hands it over standing for its own moment: a
     // message that came before the period last served is stamped where song time was then.
-    const uint64_t served = period_moment(timer_periods), moment = platform::moment_ns();
+    const uint64_t served = clock.served_moment(), moment = platform::moment_ns();
     // A moment from further back than any device's buffering is taken as now.
     if (moment >= served || served - moment > 100 * ns_per_ms) return;
-    const uint64_t back = (served - moment) * multiplier;
-    const uint64_t at = back < song_ns ? song_ns - back : 0;
-    s.tick_stamp = std::min(song_ticks, segment.ticks_at(at));
-    s.ms_stamp = std::min(song_ms, uint32_t(at / ns_per_ms));
+    const uint64_t back = (served - moment) * clock.multiplier();
+    const uint64_t at = back < clock.song_ns() ? clock.song_ns() - back : 0;
+    s.tick_stamp = std::min(clock.ticks(), clock.ticks_at(at));
+    s.ms_stamp = std::min(clock.song_ms(), clamp_u32(Wide(at / ns_per_ms)));
 }
 
 void ManagerState::store_in_byte(int16_t byte, int16_t port) {

@@ -38,33 +38,33 @@ void ManagerState::click(bool on, bool accented) {
 }
 
 void ManagerState::metronome_step() {
-    if (!running || !(metronome || counting_in)) return;
-    if (song_ticks >= next_beat) {
+    if (!running || !(metronome || cue.counting_in)) return;
+    const uint16_t tpb = clock.ticks_per_beat();
+    if (clock.ticks() >= cue.next_beat) {
         bool sound = true;
-        if (counting_in && count_in_beat >= count_in_length) {
-            song_ms = clock = start_ms;
-            song_ns = clock_ns = start_ns;
-            song_ticks = start_ticks;
-            next_beat = song_ticks - song_ticks % ticks_per_beat;
-            click_off_time = next_beat + metro_length;
-            beat_counter = 0;
-            next_status_time = 0;
-            counting_in = false;
+        if (cue.counting_in && cue.count_in_beat >= count_in_length) {
+            // The count-in is over: the song starts where the start began.
+            clock.return_to(start.ns, start.ticks);
+            cue.next_beat = clock.ticks() - clock.ticks() % tpb;
+            cue.click_off_time = add_clamped(cue.next_beat, metro_length);
+            cue.beat_counter = 0;
+            cue.next_status_time = 0;
+            cue.counting_in = false;
             sound = metronome != 0;
         }
         if (sound) {
-            next_beat += ticks_per_beat;
-            click(true, accent && beat_counter == 0);
+            cue.next_beat = add_clamped(cue.next_beat, tpb);
+            click(true, accent && cue.beat_counter == 0);
         }
-    } else if (song_ticks >= click_off_time) {
-        click_off_time += ticks_per_beat;
+    } else if (clock.ticks() >= cue.click_off_time) {
+        cue.click_off_time = add_clamped(cue.click_off_time, tpb);
         if (accent) {
-            if (beat_counter == 0) {
+            if (cue.beat_counter == 0) {
                 click(false, true);
-                beat_counter = uint16_t(beats_per_bar - 1);
+                cue.beat_counter = uint16_t(beats_per_bar - 1);
             } else {
                 click(false, false);
-                --beat_counter;
+                --cue.beat_counter;
             }
         } else {
             click(false, false);

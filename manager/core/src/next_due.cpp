@@ -58,39 +58,35 @@ bool next_tempo_tick(const TempoMap& map, uint32_t& tick) {
 
 } // namespace
 
-uint64_t ManagerState::period_moment(uint64_t period) const {
-    return timer_base_ns + period * uint64_t(timer_period) * ns_per_ms;
-}
-
 // The machine time at which song time t is reached: the end of the period that takes the song
 // clock to t or past it (0 when it already has).
 uint64_t ManagerState::song_time_due(uint64_t t) const {
-    if (t <= song_ns) return 0;
-    const uint64_t per_period = uint64_t(timer_period) * ns_per_ms * multiplier;
-    const uint64_t periods = (t - song_ns + per_period - 1) / per_period;
-    return period_moment(timer_periods + periods);
+    if (t <= clock.song_ns()) return 0;
+    const uint64_t per_period = clock.period_ns() * clock.multiplier();
+    const uint64_t periods = (t - clock.song_ns() + per_period - 1) / per_period;
+    return clock.moment(clock.served() + periods);
 }
 
 uint64_t ManagerState::due_moment(uint8_t flags, uint32_t due) const {
-    if (!running || counting_in || sync_mode != 0 || !timer_installed || timer_periods == 0)
+    if (!running || cue.counting_in || sync_mode != 0 || !timer_installed || clock.served() == 0)
         return platform::moment_ns();
     const uint64_t song_due =
-        (flags & CF_TICKTIME) ? segment.ns_of(due) : uint64_t(due) * ns_per_ms;
-    const uint64_t served = period_moment(timer_periods);
-    const uint64_t earliest = period_moment(timer_periods - 1); // a record that came late
-    if (song_due >= song_ns) return served;
+        (flags & CF_TICKTIME) ? clock.segment().ns_of(due) : uint64_t(due) * ns_per_ms;
+    const uint64_t served = clock.served_moment();
+    const uint64_t earliest = clock.moment(clock.served() - 1); // a record that came late
+    if (song_due >= clock.song_ns()) return served;
     // Song time runs `multiplier` times as fast as the machine's while fast-forwarding.
-    const uint64_t back = (song_ns - song_due) / multiplier;
+    const uint64_t back = (clock.song_ns() - song_due) / clock.multiplier();
     return back >= served - earliest ? earliest : served - back;
 }
 
 uint64_t ManagerState::tick_due(uint32_t tick) const {
-    return tick <= song_ticks ? 0 : song_time_due(segment.ns_of(tick));
+    return tick <= clock.ticks() ? 0 : song_time_due(clock.segment().ns_of(tick));
 }
 
 uint64_t ManagerState::next_due_ns() const {
     // External time, a count-in and a start's wait need every period.
-    if (sync_mode != 0 || counting_in || external_start_pending || start_waiting) return 0;
+    if (sync_mode != 0 || cue.counting_in || external_start_pending || start_waiting) return 0;
     // Following or leading the JACK transport is a look at it every period, stopped or not.
     if (transport.usable()) return 0;
     if (peek_head(thru.view(), false).kind == Head::now) return 0;
@@ -108,19 +104,19 @@ uint64_t ManagerState::next_due_ns() const {
         const bool ticks = (c.flags & CF_TICKTIME) != 0;
         if (!running) {
             // Song time stands still: what is not due now is not due before a call starts it.
-            if (h.due <= (ticks ? song_ticks : song_ms)) return 0;
+            if (h.due <= (ticks ? clock.ticks() : clock.song_ms())) return 0;
             continue;
         }
         take(ticks ? tick_due(h.due) : song_time_due(uint64_t(h.due) * ns_per_ms));
     }
     if (running) {
-        take(song_time_due((uint64_t(next_status_time) + 1) * ns_per_ms));
-        if (send_clock) take(tick_due(next_clock_tick));
-        if (metronome) take(std::min(tick_due(next_beat), tick_due(click_off_time)));
+        take(song_time_due((uint64_t(cue.next_status_time) + 1) * ns_per_ms));
+        if (send_clock) take(tick_due(cue.next_clock_tick));
+        if (metronome) take(std::min(tick_due(cue.next_beat), tick_due(cue.click_off_time)));
         uint32_t tempo_tick = 0;
         if (next_tempo_tick(tempo, tempo_tick)) take(tick_due(tempo_tick));
     }
-    const uint64_t last = period_moment(timer_periods);
+    const uint64_t last = clock.served_moment();
     if (poll) take(last + ring_poll_ns);
     if (running) take(last + max_running_sleep_ns);
     return due;
@@ -129,15 +125,15 @@ uint64_t ManagerState::next_due_ns() const {
 // Tells the timer when it is next needed. Close wake-ups merge: never sooner than the
 // coalescing time after the period just served, unless that is a period away anyway.
 void ManagerState::defer_timer() {
+    if (timer_installed) defer_timer(next_due_ns());
+}
+
+void ManagerState::defer_timer(uint64_t due) {
     if (!timer_installed) return;
-    uint64_t due = next_due_ns();
     if (due != 0 && due != forever)
-        due = std::max(due, period_moment(timer_periods) + platform::timer_coalescing_ns);
+        due = std::max(due, clock.served_moment() + platform::timer_coalescing_ns);
     // A planned sleep is time that passes, not a stall (forever: the clock is stopped).
-    const uint64_t period_ns = uint64_t(timer_period) * ns_per_ms;
-    planned_periods = due == forever        ? UINT64_MAX
-                      : due > timer_base_ns ? (due - timer_base_ns + period_ns - 1) / period_ns
-                                            : 0;
+    clock.plan(due);
     if (use_multimedia) {
         if (mm.defer_event && mm_event) mm.defer_event(mm_event, due);
     } else if (hooked) {

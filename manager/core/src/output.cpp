@@ -1,5 +1,5 @@
 // The output path: sends to the drivers, records taken from the rings with maps and
-// hanging-note counts, the output loop of the tick routine and the release at stop.
+// hanging-note counts, and the release at stop.
 #include "state.h"
 
 #include "platform/clock.h"
@@ -8,10 +8,6 @@
 #include <optional>
 
 namespace midiplx {
-
-namespace {
-constexpr int max_loop_passes = 4096; // bounds one interrupt's work however fast clients write
-} // namespace
 
 void ManagerState::send_byte(int16_t byte, int16_t port) {
     if (!out_port_usable(port)) return;
@@ -76,7 +72,7 @@ Take ManagerState::take_record(const RingView& view, uint8_t flags, Client* owne
     if (timed) {
         uint32_t due = 0;
         for (int k = 0; k < 4; ++k, i = next(i)) due |= uint32_t(data[i]) << (8 * k);
-        uint32_t now = (flags & CF_TICKTIME) ? song_ticks : song_ms;
+        uint32_t now = (flags & CF_TICKTIME) ? clock.ticks() : clock.song_ms();
         if (due > now) return Take::nothing;
         moment.emplace(due_moment(flags, due));
     }
@@ -123,36 +119,6 @@ Take ManagerState::take_record(const RingView& view, uint8_t flags, Client* owne
     }
     view.consume_to(i);
     return Take::sent;
-}
-
-void ManagerState::output_loop() {
-    for (int pass = 0; pass < max_loop_passes; ++pass) {
-        bool work = false;
-        metronome_step();
-        while (take_record(thru.view(), CF_IMMEDIATE) == Take::sent) work = true;
-        if (running && !counting_in) {
-            apply_due_tempo_entries();
-            bool all_done = true;
-            for (Client& c : clients) {
-                if (!c.open()) continue;
-                Take t = take_record(c.out, c.flags, &c);
-                if (!c.timed()) continue;
-                if (t == Take::failed) return;
-                if (t == Take::sent) work = true;
-                if (t != Take::end) all_done = false;
-            }
-            if (all_done) stop_clock();
-        } else {
-            for (Client& c : clients) {
-                if (!c.open() || !(c.flags & (CF_IMMEDIATE | CF_SYSEXONLY))) continue;
-                int sent = 0;
-                while (sent < max_loop_passes && take_record(c.out, c.flags, &c) == Take::sent)
-                    ++sent;
-                if (sent) work = true;
-            }
-        }
-        if (!work) return;
-    }
 }
 
 void ManagerState::release_hanging_notes() {

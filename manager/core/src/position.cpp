@@ -40,22 +40,19 @@ void ManagerState::apply_due_tempo_entries() {
     uint32_t at = tempo.read();
     constexpr uint8_t timed = CF_TICKTIME | CF_MSECTIME;
     TempoEntry e;
-    while (tempo.entry(at, e) && e.time <= song_ticks) {
-        WalkState w{segment, beats_per_bar, accent};
-        switch (apply_entry(w, e, song_ns)) {
+    while (tempo.entry(at, e) && e.time <= clock.ticks()) {
+        WalkState w{clock.segment(), beats_per_bar, accent};
+        switch (apply_entry(w, e, clock.song_ns())) {
         case CONDUCTOR_TEMPO:
         case CONDUCTOR_TEMPOSTEP:
         case CONDUCTOR_BEATTICKS:
-            segment = w.segment;
-            bpm = segment.bpm;
-            ticks_per_beat = segment.tpb;
-            song_ticks = segment.ticks_at(song_ns);
+            clock.take_segment(w.segment);
             if (e.kind == CONDUCTOR_TEMPO) broadcast(timed, PXM_SETTING, MS_BPM, e.value);
             if (e.kind == CONDUCTOR_BEATTICKS)
                 broadcast(timed, PXM_SETTING, MS_TICKSPERBEAT, e.value);
             break;
         case CONDUCTOR_BEATS:
-            beat_counter = uint16_t(beat_counter + w.beats - beats_per_bar);
+            cue.beat_counter = uint16_t(cue.beat_counter + w.beats - beats_per_bar);
             beats_per_bar = w.beats;
             broadcast(timed, PXM_SETTING, MS_BEATSPERBAR, beats_per_bar);
             break;
@@ -80,7 +77,7 @@ void ManagerState::empty_timed_output_rings() {
 // up to the target, and leave the map's read index at the first entry not applied.
 uint32_t ManagerState::set_tick_position(uint32_t target) {
     empty_timed_output_rings();
-    WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
+    WalkState w{TempoSegment{0, 0, clock.bpm(), clock.ticks_per_beat()}, beats_per_bar, accent};
     if (tempo.buffer()) {
         tempo.set_read(walk_to_tick(tempo, w, target));
     }
@@ -90,7 +87,7 @@ uint32_t ManagerState::set_tick_position(uint32_t target) {
 
 uint32_t ManagerState::set_ms_position(uint32_t target) {
     empty_timed_output_rings();
-    WalkState w{TempoSegment{0, 0, bpm, ticks_per_beat}, beats_per_bar, accent};
+    WalkState w{TempoSegment{0, 0, clock.bpm(), clock.ticks_per_beat()}, beats_per_bar, accent};
     const uint64_t target_ns = uint64_t(target) * ns_per_ms;
     uint64_t examined_ns = 0;
     if (tempo.used() > 0) {
@@ -102,38 +99,28 @@ uint32_t ManagerState::set_ms_position(uint32_t target) {
 
 void ManagerState::settle_position(const TempoSegment& walked, uint16_t beats, int16_t accent_now,
                                    uint64_t ns, uint32_t ticks) {
-    segment = walked;
-    bpm = walked.bpm;
-    ticks_per_beat = walked.tpb;
+    clock.settle(walked, ns, ticks);
     beats_per_bar = beats;
     accent = accent_now;
-    song_ns = ns;
-    song_ms = clamp_u32(Wide(ns / ns_per_ms));
-    song_ticks = ticks;
     finish_position(ticks);
 }
 
 void ManagerState::finish_position(uint32_t ticks) {
-    next_beat = ticks - ticks % ticks_per_beat;
-    click_off_time = next_beat + metro_length;
-    next_clock_tick = ticks - ticks % 20;
-    uint16_t in_bar = uint16_t((next_beat / ticks_per_beat) % beats_per_bar);
-    beat_counter = uint16_t(beats_per_bar - in_bar);
-    if (beat_counter == beats_per_bar) beat_counter = 0;
+    cue.place(ticks, clock.ticks_per_beat(), beats_per_bar, metro_length);
 
     constexpr uint8_t timed = CF_TICKTIME | CF_MSECTIME;
-    broadcast(timed, PXM_SETTING, MS_BPM, bpm);
+    broadcast(timed, PXM_SETTING, MS_BPM, clock.bpm());
     broadcast(timed, PXM_SETTING, MS_BEATSPERBAR, beats_per_bar);
-    broadcast(timed, PXM_SETTING, MS_TICKSPERBEAT, ticks_per_beat);
+    broadcast(timed, PXM_SETTING, MS_TICKSPERBEAT, clock.ticks_per_beat());
     broadcast(timed, PXM_SETTING, MS_ACCENT, accent);
     // Clients by their time unit, then the setup window once, in ticks.
     for (const Client& c : clients)
         if (c.open() && c.window && (c.flags & CF_MSECTIME))
-            host.post_message(c.window, PXM_POSITION, 0, song_ms);
+            host.post_message(c.window, PXM_POSITION, 0, clock.song_ms());
     for (const Client& c : clients)
         if (c.open() && c.window && (c.flags & CF_TICKTIME))
-            host.post_message(c.window, PXM_POSITION, 0, song_ticks);
-    post_setup(PXM_POSITION, 0, song_ticks);
+            host.post_message(c.window, PXM_POSITION, 0, clock.ticks());
+    post_setup(PXM_POSITION, 0, clock.ticks());
 
     if (send_clock && sync_port < MIDIPLX_MAX_PORTS && ports.settings(sync_port).thru >= 0) {
         uint32_t s = ticks / 120;

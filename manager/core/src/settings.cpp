@@ -18,7 +18,7 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_OUTPORTCOUNT:
         return ports.out_count();
     case MS_MSECTIME:
-        return int32_t(song_ms);
+        return int32_t(clock.song_ms());
     case MS_SYNCMODE:
         return sync_mode;
     case MS_SYNCPORT:
@@ -26,11 +26,11 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_THRU:
         return flag(thru_on);
     case MS_TICKTIME:
-        return int32_t(song_ticks);
+        return int32_t(clock.ticks());
     case MS_RUNNING:
         return running ? 1 : 0;
     case MS_BPM:
-        return bpm;
+        return clock.bpm();
     case MS_BEATSPERBAR:
         return beats_per_bar;
     case MS_METRONOME:
@@ -67,16 +67,16 @@ int32_t ManagerState::info(int16_t selector) {
     case MS_COUNTIN:
         return flag(count_in);
     case MS_COUNTINBEATS:
-        return ticks_per_beat ? int32_t(count_in_length / ticks_per_beat) - 1 : 0;
+        return clock.ticks_per_beat() ? int32_t(count_in_length / clock.ticks_per_beat()) - 1 : 0;
     case MS_METROLENGTH:
         return metro_length;
     case MS_FFMULTIPLIER:
         return int32_t(ff_multiplier);
     case MS_FASTFORWARD:
     case MS_NORMALSPEED:
-        return int32_t(multiplier);
+        return int32_t(clock.multiplier());
     case MS_TICKSPERBEAT:
-        return ticks_per_beat;
+        return clock.ticks_per_beat();
     case MS_METRODEVICE:
         return flag(metro_device);
     case MS_CLIENTCOUNT:
@@ -170,7 +170,7 @@ void ManagerState::set_flag(int16_t selector, uint16_t value) {
         count_in = v;
         break;
     case MS_COUNTINBEATS:
-        count_in_length = (value + 1u) * ticks_per_beat;
+        count_in_length = (value + 1u) * clock.ticks_per_beat();
         break;
     case MS_METROLENGTH:
         metro_length = value;
@@ -179,16 +179,14 @@ void ManagerState::set_flag(int16_t selector, uint16_t value) {
         ff_multiplier = value;
         break;
     case MS_FASTFORWARD:
-        multiplier = ff_multiplier;
-        set_ms_step();
+        clock.set_multiplier(ff_multiplier);
         break;
     case MS_NORMALSPEED:
-        multiplier = 1;
-        set_ms_step();
+        clock.set_multiplier(1);
         break;
     case MS_TICKSPERBEAT:
         if (value == 0) return; // positions and beats divide by it
-        set_rate(bpm, value);
+        set_rate(clock.bpm(), value);
         break;
     case MS_METRODEVICE:
         metro_device = v;

@@ -4,13 +4,14 @@
 #include "midiplx/core.h"
 
 #include "clients.h"
+#include "clock_state.h"
 #include "drivers/portdriver.h"
 #include "platform/module.h"
 #include "platform/portbus.h"
 #include "ports.h"
 #include "rings.h"
-#include "tempo_map.h"
 #include "sync_transport.h"
+#include "tempo_map.h"
 #include "tempo_segment.h"
 
 #include <array>
@@ -133,7 +134,6 @@ class ManagerState {
     int16_t normal_forward();
     int16_t rewind();
     void clock_ack(int16_t handle);
-    void set_ms_step() { ms_step = uint32_t(timer_period) * multiplier; }
     void send_to_ports_byte(uint8_t byte);
     void send_to_ports_message(const uint8_t* bytes, int16_t length);
 
@@ -141,10 +141,9 @@ class ManagerState {
     // The machine time (platform::now_ns) at which the tick next has work: 0 at the next
     // period, UINT64_MAX not until a call or an input.
     uint64_t next_due_ns() const;
-    // Tells the installed timer to sleep until then.
+    // Tells the installed timer to sleep until then (or until a due time just computed).
     void defer_timer();
-    // The end of timer period n on the machine's time base.
-    uint64_t period_moment(uint64_t n) const;
+    void defer_timer(uint64_t due);
     uint64_t song_time_due(uint64_t song_time_ns) const;
     // The machine time a timed record due at `due` (ticks, or ms for CF_MSECTIME) stands for,
     // within the period being served: where song time reached it between two interrupts.
@@ -253,36 +252,20 @@ class ManagerState {
     uint32_t count_in_length = 0;
     uint16_t metro_length = 20;
     uint32_t ff_multiplier = 2;
-    uint16_t ticks_per_beat = 480;
     int16_t metro_device = 1;
     int16_t last_error = 0;
     int16_t reset_on_stop = 0;
     uint32_t lookahead_qf = 120;
 
     // --- clock ---
-    uint16_t timer_period = 1;
-    uint32_t ms_step = 1;
-    uint32_t clock = 0, song_ms = 0, song_ticks = 0;
-    // The same clocks in nanoseconds, and the tempo segment song ticks are counted in.
-    uint64_t clock_ns = 0, song_ns = 0, start_ns = 0;
-    // The machine's time base when the timer was installed, and the period the clocks stand at.
-    uint64_t timer_base_ns = 0, timer_periods = 0;
-    // The period the timer was last told to sleep until (0: none), and whether a start waits
-    // for its delay (the clock must then count every period).
-    uint64_t planned_periods = 0;
+    SongClock clock;
+    ClockCues cue;
+    StartPoint start;
+    // A start waits for its delay (the clock must then count every period).
     bool start_waiting = false;
-    TempoSegment segment;
-    uint16_t bpm = 120, beats_per_bar = 4;
+    uint16_t beats_per_bar = 4;
     bool running = false;
-    uint32_t multiplier = 1;
     uint32_t start_delay = 1000;
-    uint32_t next_status_time = 0;
-    uint32_t next_clock_tick = 0;
-    uint32_t start_ticks = 0, start_ms = 0;
-    bool counting_in = false;
-    uint32_t count_in_beat = 0;
-    uint32_t next_beat = 0, click_off_time = 20;
-    uint16_t beat_counter = 0;
     int16_t tempo_owner = 0;
     TempoMap tempo;
     bool external_start_pending = false;

@@ -206,7 +206,8 @@ void ManagerState::restore_setup_file() {
     word("MetroPort", metro_port, 0, MIDIPLX_MAX_PORTS - 1);
     word("MetroLength", metro_length, 1, 0xFFFF);
     if (in_range("MetroDevice", 1, 2)) metro_device = int16_t(v);
-    if (in_range("CountInBeats", 0, 32000)) count_in_length = uint32_t(v + 1) * ticks_per_beat;
+    if (in_range("CountInBeats", 0, 32000))
+        count_in_length = uint32_t(v + 1) * clock.ticks_per_beat();
     if (in_range("PreRoll", 0, 999)) {
         preroll = uint16_t(v);
         start_delay = uint32_t(v) * 1000u;

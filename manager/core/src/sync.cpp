@@ -13,20 +13,17 @@ constexpr uint32_t ticks_per_clock = 20; // 24 clocks per 480-tick quarter note
 // internal mode it runs at once. In the external modes the first clock byte or the lock on
 // time code sets it running.
 bool ManagerState::external_start(bool from_zero) {
-    if (from_zero) {
-        song_ms = song_ticks = 0;
-        song_ns = 0;
-    }
+    if (from_zero) clock.zero_song();
     for (const Client& c : clients) {
         if (!c.open() || !c.timed() || !c.window) continue;
         const bool ms = !(c.flags & CF_TICKTIME) && (c.flags & CF_MSECTIME);
-        host.post_message(c.window, PXM_CLOCKSTART, from_zero ? 1 : 0, ms ? song_ms : song_ticks);
+        host.post_message(c.window, PXM_CLOCKSTART, from_zero ? 1 : 0,
+                          ms ? clock.song_ms() : clock.ticks());
     }
-    post_setup(PXM_CLOCKSTART, from_zero ? 1 : 0, song_ms);
+    post_setup(PXM_CLOCKSTART, from_zero ? 1 : 0, clock.song_ms());
     if (!prepare(from_zero)) return false;
     if (sync_mode == 0) {
-        clock = song_ms;
-        clock_ns = song_ns;
+        clock.clock_from_song();
         running = true;
     }
     return true;
@@ -37,12 +34,11 @@ void ManagerState::sync_realtime(uint8_t b) {
         if (b == 0xF8) {
             if (external_start_pending) {
                 // The first clock after a start begins the song; it does not advance it.
-                clock = song_ms;
-                clock_ns = song_ns;
+                clock.clock_from_song();
                 running = true;
                 external_start_pending = false;
             } else if (running) {
-                song_ticks += ticks_per_clock;
+                clock.add_ticks(ticks_per_clock);
             }
         } else if (b == 0xFA || b == 0xFB) {
             if (!running && external_start(b == 0xFA)) external_start_pending = true;

@@ -53,15 +53,13 @@ void ManagerState::quarter_frame(uint8_t d) {
         const uint8_t qf[2] = {0xF1, d};
         send_message(2, qf, dest);
     }
-    mtc.deadline = clock + dropout_ms;
+    mtc.deadline = clock.free_ms() + dropout_ms;
     mtc.position += 1;
     const uint16_t piece = d & 0x70;
     if (mtc.locked) {
         if (piece != mtc.next_piece) return mtc_lose(true, PXM_STATUS, PXST_MTCLOST);
         mtc.next_piece = next_of(mtc.next_piece);
-        song_ms = clamp_u32(double(mtc.position) * double(mtc.ms_per_qf));
-        song_ns = uint64_t(song_ms) * ns_per_ms;
-        song_ticks = segment.ticks_at(song_ns);
+        clock.set_song_ms(clamp_u32(double(mtc.position) * double(mtc.ms_per_qf)));
         return;
     }
     if (mtc.pieces == waiting) {
@@ -71,14 +69,13 @@ void ManagerState::quarter_frame(uint8_t d) {
             // and the start notice and pointer tell that place, not the cue.
             const uint32_t at_ms =
                 clamp_u32(double(mtc.position - mtc.offset_qf) * double(mtc.ms_per_qf));
-            if (at_ms != song_ms) set_ms_position(at_ms);
+            if (at_ms != clock.song_ms()) set_ms_position(at_ms);
             if (external_start(false)) {
                 mtc.position -= mtc.offset_qf;
                 running = true;
                 mtc.locked = true;
                 mtc.pieces = 0;
-                start_ticks = song_ticks;
-                start_ms = song_ms;
+                start = StartPoint{clock.ticks(), clock.song_ms(), clock.song_ns()};
                 post_setup(PXM_SYNCSTATUS, PXSYNC_LOCKED, 0);
             }
         } else if (frame_rate && mtc.position % frame_rate == 0) {
@@ -145,7 +142,7 @@ void ManagerState::mtc_piece(uint8_t d) {
     set_ms_position(ahead > mtc.offset_qf
                         ? clamp_u32(double(ahead - mtc.offset_qf) * double(mtc.ms_per_qf))
                         : 0);
-    mtc.deadline = clock + dropout_ms;
+    mtc.deadline = clock.free_ms() + dropout_ms;
 }
 
 // The tick routine's check: time code that stops for the drop-out time while locked or
@@ -153,7 +150,7 @@ void ManagerState::mtc_piece(uint8_t d) {
 void ManagerState::sync_tick() {
     transport_tick(*this);
     if (sync_mode != 2 || !(mtc.locked || mtc.pieces == waiting) || !mtc.dropout_check) return;
-    if (clock < mtc.deadline) return;
+    if (clock.free_ms() < mtc.deadline) return;
     mtc_lose(mtc.locked, PXM_SYNCSTATUS, PXSYNC_LOST);
 }
 

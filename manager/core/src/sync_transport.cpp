@@ -28,7 +28,7 @@ void follow(ManagerState& m, TransportLink& t, int state, uint32_t frame, uint32
     if (state == 1 && t.last_state != 1) {
         if (!m.running && m.open_timed_clients() > 0) {
             const uint32_t ms = ms_of(frame, rate);
-            if (frame != 0 && ms != m.song_ms) m.set_ms_position(ms);
+            if (frame != 0 && ms != m.clock.song_ms()) m.set_ms_position(ms);
             m.external_start(frame == 0);
         }
     } else if (state == 0 && t.last_state == 1) {
@@ -42,13 +42,13 @@ void follow(ManagerState& m, TransportLink& t, int state, uint32_t frame, uint32
 // while the clock stands.
 void lead(ManagerState& m, TransportLink& t, uint32_t rate) {
     if (m.running && !t.was_running) {
-        t.locate(frame_of(m.song_ms, rate));
+        t.locate(frame_of(m.clock.song_ms(), rate));
         t.start();
     } else if (!m.running && t.was_running) {
         t.stop();
-        t.locate(frame_of(m.song_ms, rate));
-    } else if (!m.running && m.song_ms != t.was_ms) {
-        t.locate(frame_of(m.song_ms, rate));
+        t.locate(frame_of(m.clock.song_ms(), rate));
+    } else if (!m.running && m.clock.song_ms() != t.was_ms) {
+        t.locate(frame_of(m.clock.song_ms(), rate));
     }
 }
 
@@ -78,7 +78,7 @@ void configure_transport(ManagerState& m, const char* settings_file) {
     bind(t.stop, t.module, "jackTransportStop");
     bind(t.locate, t.module, "jackTransportLocate");
     t.was_running = m.running;
-    t.was_ms = m.song_ms;
+    t.was_ms = m.clock.song_ms();
 }
 
 void transport_tick(ManagerState& m) {
@@ -95,7 +95,7 @@ void transport_tick(ManagerState& m) {
     t.last_state = state;
     t.last_frame = frame;
     t.was_running = m.running;
-    t.was_ms = m.song_ms;
+    t.was_ms = m.clock.song_ms();
 }
 
 } // namespace midiplx

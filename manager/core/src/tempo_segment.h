@@ -36,16 +36,25 @@ struct TempoSegment {
     // Ticks per minute times 1: the rate's numerator over ns_per_minute.
     constexpr uint64_t rate() const { return uint64_t(bpm) * tpb; }
 
-    // The ticks reached at time t (t before the segment: its first tick).
+    // The ticks reached at time t (t before the segment: its first tick). The tick routine asks
+    // this every period: a product that fits in 64 bits is divided in 64 bits, the same result
+    // without the slow 128-bit division.
     constexpr uint32_t ticks_at(uint64_t t) const {
         if (t <= ns || rate() == 0) return tick;
+        uint64_t product = 0;
+        if (!__builtin_mul_overflow(t - ns, rate(), &product))
+            return clamp_u32(Wide(tick) + product / ns_per_minute);
         return clamp_u32(Wide(tick) + Wide(t - ns) * rate() / ns_per_minute);
     }
     // The first nanosecond at which tick k is reached (k before the segment: its start).
     constexpr uint64_t ns_of(uint32_t k) const {
         if (k <= tick || rate() == 0) return ns;
-        const Wide span = Wide(k - tick) * ns_per_minute;
-        return clamp_u64(Wide(ns) + (span + rate() - 1) / rate());
+        uint64_t span = 0;
+        if (!__builtin_mul_overflow(uint64_t(k - tick), ns_per_minute, &span) &&
+            span <= UINT64_MAX - rate())
+            return clamp_u64(Wide(ns) + (span + rate() - 1) / rate());
+        const Wide wide = Wide(k - tick) * ns_per_minute;
+        return clamp_u64(Wide(ns) + (wide + rate() - 1) / rate());
     }
     // A segment of another rate from tick k on, continuing this one exactly.
     constexpr TempoSegment from_tick(uint32_t k, uint16_t new_bpm, uint16_t new_tpb) const {

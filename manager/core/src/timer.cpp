@@ -72,7 +72,7 @@ void ManagerState::system_timer_interrupt() {
 uint16_t ManagerState::next_pit_count() {
     // One period is timer_period x 1193182 thousandths of an input clock; counts are whole,
     // and what they ran ahead is owed back by the next.
-    const uint64_t owed = uint64_t(timer_period) * platform::pit_input_hz - pit_surplus;
+    const uint64_t owed = uint64_t(clock.period_ms()) * platform::pit_input_hz - pit_surplus;
     const uint64_t count = (owed + 999) / 1000;
     pit_surplus = uint32_t(count * 1000 - owed);
     return uint16_t(count);
@@ -102,8 +102,7 @@ int16_t ManagerState::install_timer(int16_t period, uint16_t dialog) {
     // A period outside 1..54 ms has no 16-bit interval-timer count.
     if (timer_installed || period < 1 || period > 54) return 0;
     chain_reload = uint8_t(55 / period);
-    timer_period = uint16_t(period);
-    set_ms_step();
+    clock.set_period(uint16_t(period));
     if (dialog) {
         char text[48];
         std::snprintf(text, sizeof text,
@@ -115,8 +114,7 @@ int16_t ManagerState::install_timer(int16_t period, uint16_t dialog) {
         });
         if (timer_installed) return 0; // installed meanwhile by another caller
     }
-    timer_base_ns = platform::now_ns();
-    timer_periods = 0;
+    clock.start_periods(platform::now_ns());
     if (use_multimedia) {
         mm.begin_period(uint32_t(period));
         // Marked installed first: the first event may come before timeSetEvent returns.
@@ -153,7 +151,7 @@ void ManagerState::remove_timer() {
         mm_event = 0;
         // Unlocked: killing the event waits for a callback that may be waiting for the lock.
         unlocked([&] { mm.kill_event(id); });
-        mm.end_period(timer_period);
+        mm.end_period(clock.period_ms());
         return;
     }
     platform::outp(0x43, 0x36);
