@@ -234,6 +234,8 @@ ViewWindow* Frame::make_plugged_view(int type) {
     switch (type) {
     case 5:
         return make_event_list_view(*this);
+    case 7:
+        return make_faders_view(*this);
     default:
         return nullptr;
     }

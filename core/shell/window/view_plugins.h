@@ -17,6 +17,8 @@ ViewWindow* make_event_list_view(Frame& frame);
 // The permanent song editor, class "SongEdit", and its frame commands (808, Bookmark...).
 ViewWindow* make_song_editor_view(Frame& frame);
 void add_song_editor_commands(Frame& frame);
+// The faders, class "Faders" (command 1116).
+ViewWindow* make_faders_view(Frame& frame);
 // The system-exclusive editor on event `index` of `track` (a 0xF0 event): true after an OK
 // that changed the song.
 bool edit_system_exclusive(Frame& frame, QWidget* owner, int track, size_t index);
