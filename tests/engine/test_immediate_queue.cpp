@@ -187,5 +187,30 @@ TEST_F(ImmediateQueue, StalledManagerDropsTheQueueAndTheStartAtTheirBounds) {
     EXPECT_EQ(link_->INFOMIDI(MS_RUNNING), 0);
 }
 
+// An exclusive message sent at once reaches the interface whole, F0 to F7: the manager takes it
+// in three records, so one store of the whole message would send only its F0. The second one
+// finds the ring full and leaves from the queue.
+TEST_F(ImmediateQueue, AnExclusiveMessageLeavesWholeDirectlyAndFromTheQueue) {
+    make_engine();
+    capture_.clear();
+    std::vector<uint8_t> sysex{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00};
+    for (uint8_t i = 0; i < 40; ++i) sysex.push_back(uint8_t(i * 3 % 128));
+    sysex.push_back(0xF7);
+    ASSERT_TRUE(engine_->send_immediate(sysex, 0));
+    uint32_t sent = 0;
+    while (ring_io::room(engine_->immediate_out()) >= 7)
+        ASSERT_TRUE(engine_->send_immediate(controller(sent++), 0));
+    ASSERT_TRUE(engine_->send_immediate(sysex, 0));
+    ASSERT_TRUE(engine_->pending());
+    for (uint32_t ms = 0; engine_->pending() && ms < 30000; ++ms) turn();
+    ASSERT_FALSE(engine_->pending());
+    while (!ring_io::empty(engine_->immediate_out())) turn();
+    for (int i = 0; i < 20; ++i) turn();
+    const std::vector<std::string> got = wire();
+    ASSERT_EQ(got.size(), sent + 2);
+    EXPECT_EQ(got.front(), hex(sysex));
+    EXPECT_EQ(got.back(), hex(sysex));
+}
+
 } // namespace
 } // namespace virella::test

@@ -1,5 +1,6 @@
 // Insert, Delete and Edit Event from the window, their undo, and Change Track.
 #include "list_fixture.h"
+#include "modal_script.h"
 
 #include <QMenu>
 
@@ -109,7 +110,10 @@ TEST_F(ListTest, EachKindOpensItsDialogWithItsInitialValues) {
     // A new system-exclusive event goes to its editor; its Cancel leaves nothing behind.
     const size_t steps = frame_->document().history().steps();
     event_dialogs_.types.push_back(EventKind::system_exclusive);
+    ModalScript script;
+    script.then("SYSEXEDIT", [](QDialog& d) { d.reject(); });
     list_key(Qt::Key_Insert);
+    EXPECT_TRUE(script.done()) << "the editor never opened";
     EXPECT_EQ(events().size(), 1u);
     EXPECT_EQ(frame_->document().history().steps(), steps);
 }

@@ -2,6 +2,7 @@
 // move.
 #include "help_window.h"
 #include "list_fixture.h"
+#include "modal_script.h"
 #include "view_plugins.h"
 
 #include <QMdiSubWindow>
@@ -263,9 +264,14 @@ TEST_F(ListTest, TheScreenshotHookOpensItsDialogsFromANewList) {
     open_window();
     EXPECT_FALSE(open_event_list_dialog(*frame_, "QUANTIZE"));
     EXPECT_TRUE(frame_->views().empty());
+    // The dialogs are the real ones: each is answered with Cancel as it opens. NOTE opens on
+    // the first note, and this track has none.
     for (const char* name : {"EVENTTYPE", "EVENTLISTFILTER", "NOTE"}) {
+        ModalScript script;
+        if (std::string_view(name) != "NOTE") script.then(name, [](QDialog& d) { d.reject(); });
         EXPECT_TRUE(open_event_list_dialog(*frame_, name)) << name;
-        run_ms(5);
+        run_until([&] { return script.done(); });
+        EXPECT_TRUE(script.done()) << name << " never opened";
         ASSERT_FALSE(frame_->views().empty()) << name;
         EXPECT_EQ(frame_->views().back()->objectName(), "EvList") << name;
     }

@@ -22,14 +22,39 @@ bool Engine::wait_for_room(RINGBUF* ring, size_t bytes) {
     return true;
 }
 
+namespace {
+// The ring space a message takes: status, port and data bytes, plus the three bytes the manager
+// keeps free; an exclusive message is three records (its start, its data, its end).
+size_t room_for(std::span<const uint8_t> message) {
+    return message.size() + (message[0] == 0xF0 ? 10 : 4);
+}
+} // namespace
+
+// The manager stores one record per call and answers the bytes it took, so an exclusive
+// message takes a call for its start, one for its data and one for its end byte. A run of data
+// is handed over alone: the status byte after it would be taken as its end, not stored.
+bool Engine::store_whole(std::span<const uint8_t> message, uint8_t port) {
+    size_t pos = 0;
+    while (pos < message.size()) {
+        size_t length = message.size() - pos;
+        if (message[pos] < 0x80) {
+            length = 0;
+            while (pos + length < message.size() && message[pos + length] < 0x80) ++length;
+        }
+        const int16_t n = link_.STOREMIDIOUT(imm_client_, message.data() + pos, port, length);
+        if (n <= 0) return false;
+        pos += size_t(n);
+    }
+    return true;
+}
+
 bool Engine::send_immediate(std::span<const uint8_t> message, uint8_t port) {
     if (!open_ || message.empty()) return false;
     // Without waits a message that finds no room (or others before it) waits in the queue.
-    if (!config_.waits && (!queued_.empty() || ring_io::room(imm_out_) < message.size() + 4))
+    if (!config_.waits && (!queued_.empty() || ring_io::room(imm_out_) < room_for(message)))
         return enqueue(false, message, port);
-    // The manager's rule: status, port and data bytes, plus three bytes it keeps free.
-    if (!wait_for_room(imm_out_, message.size() + 4)) return false;
-    if (!link_.STOREMIDIOUT(imm_client_, message.data(), port, message.size())) return false;
+    if (!wait_for_room(imm_out_, room_for(message))) return false;
+    if (!store_whole(message, port)) return false;
     immediate_stalled_ = false;
     return true;
 }

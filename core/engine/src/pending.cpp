@@ -23,8 +23,8 @@ bool Engine::flush_queue() {
         if (q.record) {
             if (!ring_io::put(imm_out_, q.bytes)) break;
         } else {
-            if (ring_io::room(imm_out_) < q.bytes.size() + 4) break;
-            link_.STOREMIDIOUT(imm_client_, q.bytes.data(), q.port, q.bytes.size());
+            if (ring_io::room(imm_out_) < q.bytes.size() + (q.bytes[0] == 0xF0 ? 10 : 4)) break;
+            store_whole(q.bytes, q.port);
         }
         queued_bytes_ -= q.bytes.size();
         queued_.pop_front();

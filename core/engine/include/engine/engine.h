@@ -229,6 +229,8 @@ class Engine : private TempoMapSink {
     void remember_state(const ManagerNotice& n);
     void free_blocks();
     bool wait_for_room(RINGBUF* ring, size_t bytes);
+    // Stores a whole message in the immediate ring, record by record.
+    bool store_whole(std::span<const uint8_t> message, uint8_t port);
     bool write_immediate(std::span<const uint8_t> records);
     void chase_track(int track);
     void on_clock_stopped();
