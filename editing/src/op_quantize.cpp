@@ -91,6 +91,16 @@ void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, u
     }
 }
 
+// A track without its end marker: quantized, then tidied as a whole.
+void quantize_then_tidy(Song& song, int track, const EditScope& scope, const GridDivider* grid,
+                        uint32_t keep, QuantizeMethod method) {
+    if (grid)
+        detail::for_each_in_scope(song, track, scope, [&](std::vector<Event>& ev, size_t i) {
+            if (is_note_on(ev[i])) quantize_note(ev, i, *grid, keep, method);
+        });
+    detail::finish_track(song, track, true, detail::Marks::none);
+}
+
 } // namespace
 
 Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
@@ -100,14 +110,23 @@ Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
     const uint32_t grid = quantize_grid(p.grid, p.other, song.songinfo.resolution);
     const std::vector<int> tracks = selected_tracks(song);
     const uint32_t keep = 100u - p.strength;
-    if (grid > 0) {
-        const GridDivider divider(grid);
-        for (int t : tracks)
-            detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
-                if (is_note_on(ev[i])) quantize_note(ev, i, divider, keep, p.method);
-            });
+    const GridDivider divider(std::max<uint32_t>(grid, 1));
+    for (int t : tracks) {
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        if (ev.empty() || ev.back().status != DATA_END) {
+            quantize_then_tidy(song, t, scope, grid ? &divider : nullptr, keep, p.method);
+            continue;
+        }
+        // A note-on only moves its own note-off, which lies later: once the walk has passed an
+        // event it is settled, so the sort follows the walk.
+        detail::OrderKeeper order(4 * ev.size());
+        detail::walk_events(song, ev, scope, [&](size_t i, bool in) {
+            if (grid && in && is_note_on(ev[i])) quantize_note(ev, i, divider, keep, p.method);
+            order.place(ev.data(), i);
+        });
+        detail::finish_tidy(song, t, order);
+        song.changed = true;
     }
-    detail::finish_tracks(song, tracks, true, detail::Marks::none);
     return Msg::none;
 }
 

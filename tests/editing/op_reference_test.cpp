@@ -1,0 +1,324 @@
+// Quantize, Transpose, Delete and Clear against plain references on random small tracks: each
+// reference judges every event with in_scope(), finds each note-off with a plain search over the
+// events as they stand, marks what it handled, and tidies with a whole stable sort. The
+// operations take shorter ways through common cases; on every seed the whole song must come out
+// the same, including tracks out of order, stray end markers, processed marks found on entry,
+// crossing and nested notes, and system-exclusive chains.
+#include "editing/clipboard.h"
+#include "op_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+
+namespace virella::editing::test {
+namespace {
+
+// ---- The references ----------------------------------------------------------------------
+
+size_t plain_note_off(const std::vector<Event>& ev, size_t on) {
+    if (!is_note_on(ev[on])) return npos;
+    int nested = 0;
+    for (size_t i = on + 1; i < ev.size() && ev[i].status != DATA_END; ++i) {
+        const Event& e = ev[i];
+        if (e.data1 != ev[on].data1) continue;
+        if (e.status == ev[on].status && e.data2 > 0)
+            ++nested;
+        else if (is_note_off(e) && (e.status & 0x0F) == (ev[on].status & 0x0F) && nested-- == 0)
+            return i;
+    }
+    return npos;
+}
+
+void plain_tidy(Song& song, int t) {
+    std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+    if (ev.empty() || ev.back().status != DATA_END)
+        ev.push_back(Event{DATA_END, ev.empty() ? 0 : ev.back().time, 0, 0, 0});
+    std::stable_sort(ev.begin(), ev.end() - 1, [](const Event& a, const Event& b) {
+        if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
+        return a.time < b.time;
+    });
+    std::map<int, int> open; // channel * 128 + key -> notes sounding
+    auto step = [&](const Event& e) {
+        const int k = (e.status & 0x0F) * 128 + (e.data1 & 0x7F);
+        if (is_note_on(e)) open[k] = std::min(open[k] + 1, 127);
+        if (is_note_off(e) && open[k] > 0) --open[k];
+    };
+    for (size_t i = 0; i + 1 < ev.size() && ev[i].status != DATA_END; ++i) {
+        Event& a = ev[i];
+        Event& b = ev[i + 1];
+        if (is_note_on(a) && is_note_off(b) && a.time == b.time && a.data1 == b.data1 &&
+            (a.status & 0x0F) == (b.status & 0x0F) && open[(a.status & 0x0F) * 128 + a.data1]) {
+            std::swap(a, b);
+            step(ev[i]);
+            step(ev[++i]);
+        } else {
+            step(a);
+        }
+    }
+    while (ev.size() >= 2 && ev[ev.size() - 2].status == DATA_END) ev.erase(ev.end() - 2);
+    if (ev.size() > 1) ev.back().time = std::max(ev.back().time, ev[ev.size() - 2].time);
+    normalise_track_end(song, t);
+}
+
+uint32_t plain_snap(uint32_t t, uint32_t grid, uint32_t keep) {
+    const uint64_t base = uint64_t(t / grid) * grid, r = t % grid;
+    const uint64_t out =
+        r <= grid / 2 ? base + r * keep / 100 : base + grid - (grid - r) * keep / 100;
+    return uint32_t(std::min<uint64_t>(out, 0xFFFFFFFFu - (1u << 24)));
+}
+
+Msg plain_quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
+    const uint32_t grid = quantize_grid(p.grid, p.other, song.songinfo.resolution);
+    const uint32_t keep = 100u - p.strength;
+    for (int t : selected_tracks(song)) {
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        for (size_t i = 0; grid && i + 1 < ev.size(); ++i) {
+            if (!in_scope(song, ev, i, scope) || !is_note_on(ev[i])) continue;
+            const uint32_t was = ev[i].time;
+            const size_t off = plain_note_off(ev, i);
+            ev[i].time = plain_snap(was, grid, keep);
+            if (off == npos || p.method == QuantizeMethod::note_on_only) continue;
+            if (p.method == QuantizeMethod::note_coherent) {
+                ev[off].time = uint32_t(int64_t(ev[off].time) + ev[i].time - was);
+            } else {
+                uint64_t end = plain_snap(ev[off].time, grid, keep);
+                if (end <= ev[i].time) end += grid;
+                ev[off].time = uint32_t(std::min<uint64_t>(end - 1, 0xFFFFFFFFu - (1u << 24)));
+            }
+        }
+        plain_tidy(song, t);
+        song.changed = true;
+    }
+    return Msg::none;
+}
+
+Msg plain_transpose(Song& song, const EditScope& scope, const TransposeParams& p) {
+    const std::vector<int> tracks = selected_tracks(song);
+    const bool map = p.mode == TransposeMode::from_to;
+    const EditScope walk{scope.regions, scope.filter, !map};
+    const int low = std::min(p.from_low, p.from_high), high = std::max(p.from_low, p.from_high);
+    auto key_of = [&](int key) {
+        if (p.mode == TransposeMode::amount) return key + p.amount;
+        if (p.mode == TransposeMode::same_pitch) return int(p.pitch);
+        return int(map_linear(uint32_t(key), uint32_t(low), uint32_t(high), p.to_low, p.to_high));
+    };
+    auto for_each = [&](auto fn) {
+        for (int t : tracks) {
+            std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+            for (size_t i = 0; i + 1 < ev.size(); ++i)
+                if (in_scope(song, ev, i, walk)) fn(ev, i);
+        }
+    };
+    auto touched = [&](const Event& e) {
+        return is_note_on(e) ? !map || (e.data1 >= low && e.data1 <= high)
+                             : !map && (e.status & 0xF0) == 0xA0;
+    };
+    Msg refused = Msg::none;
+    for_each([&](std::vector<Event>& ev, size_t i) {
+        if (!touched(ev[i])) return;
+        if (key_of(ev[i].data1) > 127) refused = Msg::note_too_high;
+        if (key_of(ev[i].data1) < 0 && refused == Msg::none) refused = Msg::note_too_low;
+    });
+    if (refused != Msg::none) return refused;
+    for_each([&](std::vector<Event>& ev, size_t i) {
+        if (!touched(ev[i])) return;
+        const size_t off = plain_note_off(ev, i);
+        ev[i].data1 = uint8_t(key_of(ev[i].data1));
+        if (off == npos) return;
+        ev[off].data1 = ev[i].data1;
+        mark(ev[off]);
+    });
+    for (int t : tracks) restore_marks(song, t);
+    if (!tracks.empty()) song.changed = true;
+    return Msg::none;
+}
+
+Msg plain_remove(Song& song, const EditScope& scope, bool shift_back) {
+    const RegionList& r = scope.regions;
+    if (shift_back && r.count > 1) return Msg::cant_delete_hole;
+    const uint32_t after = shift_back && r.count ? r.first_region_end() : 0;
+    const uint32_t shift = shift_back && r.count ? after - r.earliest_start() : 0;
+    for (int t : selected_tracks(song)) {
+        const std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        std::vector<bool> gone(ev.size());
+        for (size_t i = 0; i + 1 < ev.size(); ++i) {
+            if (!in_scope(song, ev, i, scope) || is_note_off(ev[i])) continue;
+            gone[i] = true;
+            if (const size_t off = plain_note_off(ev, i); off != npos) gone[off] = true;
+        }
+        std::vector<Event> kept;
+        for (size_t i = 0; i < ev.size(); ++i)
+            if (!gone[i]) {
+                kept.push_back(ev[i]);
+                if (shift && kept.back().time > after) kept.back().time -= shift;
+            }
+        if (const Msg m = replace_track_events(song, t, kept); m != Msg::none) return m;
+        if (shift)
+            plain_tidy(song, t);
+        else
+            normalise_track_end(song, t);
+    }
+    return Msg::none;
+}
+
+// ---- Random songs and scopes ---------------------------------------------------------------
+
+// Up to 40 events on two tracks over a few keys and two channels, so that notes nest, cross
+// and share ticks; now and then out of order, with a stray end marker, a processed mark, a
+// system-exclusive event or no end marker at all.
+Song random_song(std::mt19937& rng) {
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    Song song;
+    for (TrkInfo& t : song.trkinfo) t.selected = 0;
+    for (int t = 0; t < 2; ++t) {
+        song.trkinfo[size_t(t)].selected = uint8_t(pick(5) > 0);
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        ev.clear();
+        const int count = pick(41);
+        uint32_t time = uint32_t(pick(200));
+        for (int i = 0; i < count; ++i) {
+            time += uint32_t(pick(4) == 0 ? 0 : pick(300));
+            Event e{uint8_t(0x90 | pick(2)), time, uint8_t(60 + pick(4)), uint8_t(pick(3) * 50), 0};
+            switch (pick(12)) {
+            case 0:
+                e.status = uint8_t(0x80 | (e.status & 0x0F));
+                break;
+            case 1:
+                e.status = uint8_t(0xA0 | (e.status & 0x0F));
+                e.data1 = uint8_t(pick(128));
+                break;
+            case 2:
+                e.status = uint8_t(0xB0 | (e.status & 0x0F));
+                e.data1 = 7;
+                break;
+            case 3:
+                if (pick(4) == 0) {
+                    bool ok = false;
+                    const uint8_t bytes[] = {0x7E, uint8_t(pick(128))};
+                    e = Event{SYSEX, time, 0, 0, 0};
+                    set_sysex_handle(e, song.sysex.create(bytes, ok));
+                }
+                break;
+            case 4:
+                if (pick(8) == 0) e.status = DATA_END;
+                if (pick(8) == 0) e.status &= 0x7F;
+                if (pick(8) == 0) e.data1 = uint8_t(pick(4) == 0 ? 0 : 127);
+                break;
+            default:
+                break;
+            }
+            ev.push_back(e);
+        }
+        if (pick(8) == 0 && ev.size() > 2) std::swap(ev[0], ev[ev.size() / 2]);
+        if (pick(16) != 0) ev.push_back(Event{DATA_END, time + 1, 0, 0, 0});
+    }
+    return song;
+}
+
+struct RandomScope {
+    RegionList regions;
+    EventFilter filter;
+    EditScope scope() const { return EditScope{regions, filter}; }
+};
+
+RandomScope random_scope(std::mt19937& rng) {
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    RandomScope s;
+    for (int n = pick(4) == 0 ? 2 : pick(2); n > 0; --n) {
+        const uint32_t from = uint32_t(pick(4000));
+        s.regions.add(from, pick(6) == 0 ? kSongEnd : from + uint32_t(pick(3000)));
+    }
+    switch (pick(6)) {
+    case 0:
+        s.filter.kind = FilterKind::notes, s.filter.data1 = Compare::less_than,
+        s.filter.data1_low = 62;
+        break;
+    case 1:
+        s.filter.kind = FilterKind::notes, s.filter.duration = Compare::greater_than,
+        s.filter.duration_low = 200;
+        break;
+    case 2:
+        s.filter.channel = Compare::equal, s.filter.channel_low = 2;
+        break;
+    case 3:
+        s.filter.kind = FilterKind::program_change;
+        break; // passes nothing here
+    default:
+        break;
+    }
+    return s;
+}
+
+::testing::AssertionResult same_songs(const Song& a, const Song& b) {
+    for (int t = 0; t < kTracks; ++t) {
+        const Track& x = a.patinfo[size_t(t)];
+        const Track& y = b.patinfo[size_t(t)];
+        if (text(x.events) != text(y.events) || x.current != y.current)
+            return ::testing::AssertionFailure() << "track " << t + 1 << "\n  got  "
+                                                 << text(x.events) << "\n  want " << text(y.events);
+    }
+    if (a.changed != b.changed) return ::testing::AssertionFailure() << "changed flag differs";
+    if (a.sysex.blocks_in_use() != b.sysex.blocks_in_use())
+        return ::testing::AssertionFailure() << "system-exclusive chains differ";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs op and reference on copies of many random songs and scopes.
+template <class Op, class Ref> void against_reference(uint32_t seed, Op op, Ref ref) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 3000; ++round) {
+        const Song start = random_song(rng);
+        const RandomScope s = random_scope(rng);
+        Song got = start, want = start;
+        const Msg m = op(got, s.scope(), rng);
+        EXPECT_EQ(m, ref(want, s.scope())) << "round " << round;
+        ASSERT_TRUE(same_songs(got, want))
+            << "seed " << seed << " round " << round << "\n  in   " << text(start.patinfo[0].events)
+            << "\n  in2  " << text(start.patinfo[1].events);
+    }
+}
+
+TEST(AgainstReference, Quantize) {
+    QuantizeParams p;
+    against_reference(
+        16001,
+        [&](Song& song, const EditScope& scope, std::mt19937& rng) {
+            p = QuantizeParams{QuantizeGrid(rng() % 12), uint16_t(rng() % 3 * 77),
+                               uint16_t(rng() % 2 ? 100 : 1 + rng() % 100),
+                               QuantizeMethod(rng() % 3)};
+            return quantize(song, scope, p);
+        },
+        [&](Song& song, const EditScope& scope) { return plain_quantize(song, scope, p); });
+}
+
+TEST(AgainstReference, Transpose) {
+    TransposeParams p;
+    against_reference(
+        16002,
+        [&](Song& song, const EditScope& scope, std::mt19937& rng) {
+            p = TransposeParams{TransposeMode(rng() % 3), int16_t(int(rng() % 61) - 30),
+                                uint8_t(rng() % 128),     uint8_t(58 + rng() % 8),
+                                uint8_t(58 + rng() % 8),  uint8_t(rng() % 128),
+                                uint8_t(rng() % 128)};
+            return transpose(song, scope, p);
+        },
+        [&](Song& song, const EditScope& scope) { return plain_transpose(song, scope, p); });
+}
+
+TEST(AgainstReference, DeleteAndClear) {
+    bool shift = false;
+    against_reference(
+        16003,
+        [&](Song& song, const EditScope& scope, std::mt19937& rng) {
+            shift = rng() % 2;
+            return shift ? delete_events(song, scope) : clear_events(song, scope);
+        },
+        [&](Song& song, const EditScope& scope) { return plain_remove(song, scope, shift); });
+}
+
+} // namespace
+} // namespace virella::editing::test
