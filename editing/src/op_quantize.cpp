@@ -37,24 +37,29 @@ uint32_t quantize_grid(QuantizeGrid grid, uint16_t other, uint16_t resolution) {
 
 namespace {
 
-// t / grid and t % grid for one grid over a whole walk: a multiply by the reciprocal and one
-// correction step in place of a division for every note (a division by a number known only at
-// run time is the slowest step of the walk).
+// t / grid and t % grid for one grid over a whole walk, without a division per note (a division
+// by a number known only at run time is the slowest step of the walk): with m = ceil(2^64 /
+// grid), the high half of m * t is the quotient and the high half of (m * t mod 2^64) * grid the
+// rest, exactly for every 32-bit t and grid.
 class GridDivider {
   public:
-    explicit GridDivider(uint32_t grid) : grid_(grid), inverse_(1.0 / double(grid)) {}
+    explicit GridDivider(uint32_t grid)
+        : grid_(grid), magic_(grid > 1 ? ~uint64_t(0) / grid + 1 : 0) {}
     uint32_t grid() const { return grid_; }
     void divide(uint32_t t, uint32_t& q, uint32_t& r) const {
-        int64_t quotient = int64_t(double(t) * inverse_);
-        int64_t rest = int64_t(t) - quotient * grid_;
-        if (rest < 0) --quotient, rest += grid_;
-        if (rest >= int64_t(grid_)) ++quotient, rest -= grid_;
-        q = uint32_t(quotient), r = uint32_t(rest);
+        if (grid_ <= 1) {
+            q = t, r = 0;
+            return;
+        }
+        using u128 = unsigned __int128;
+        const uint64_t low = magic_ * t;
+        q = uint32_t((u128(magic_) * t) >> 64);
+        r = uint32_t((u128(low) * grid_) >> 64);
     }
 
   private:
     uint32_t grid_;
-    double inverse_;
+    uint64_t magic_;
 };
 
 // Moves t towards the nearest grid line, keeping `keep` percent of the distance; a tie goes
@@ -69,8 +74,8 @@ uint32_t snap(uint32_t t, const GridDivider& g, uint32_t keep) {
     return uint32_t(std::min<uint64_t>(out, detail::kLatestTime));
 }
 
-void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, uint32_t keep,
-                   QuantizeMethod method) {
+inline void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, uint32_t keep,
+                          QuantizeMethod method) {
     const uint32_t t = ev[on].time;
     const uint32_t moved = snap(t, grid, keep);
     const size_t off = editing::matching_note_off(ev, on);

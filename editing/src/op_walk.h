@@ -26,9 +26,10 @@ template <class Fn> void for_each_in_scope(Song& song, int track, const EditScop
 // Calls fn(index, in_scope) for every event of the array but the last, in order, with whether
 // the event is in scope as it stands when reached. The common scopes (no filter with no region
 // or one) get loops of their own, free of the per-event filter call. fn may change the event
-// and later ones, and may write earlier ones.
+// and later ones, and may write earlier ones. Each loop has fn inlined into it.
 template <class Fn>
-void walk_events(const Song& song, std::vector<Event>& ev, const EditScope& scope, Fn&& fn) {
+[[gnu::flatten]] void walk_events(const Song& song, std::vector<Event>& ev, const EditScope& scope,
+                                  Fn&& fn) {
     const ScopeTest in(song, scope);
     const size_t last = ev.empty() ? 0 : ev.size() - 1;
     const RegionList& r = in.regions();

@@ -169,7 +169,7 @@ Msg plain_remove(Song& song, const EditScope& scope, bool shift_back) {
 
 // Up to 40 events on two tracks over a few keys and two channels, so that notes nest, cross
 // and share ticks; now and then out of order, with a stray end marker, a processed mark, a
-// system-exclusive event or no end marker at all.
+// system-exclusive event or no end marker at all, or near the latest time.
 Song random_song(std::mt19937& rng) {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     Song song;
@@ -179,7 +179,8 @@ Song random_song(std::mt19937& rng) {
         std::vector<Event>& ev = song.patinfo[size_t(t)].events;
         ev.clear();
         const int count = pick(41);
-        uint32_t time = uint32_t(pick(200));
+        // Now and then near the latest time an edit may give, where results are held back.
+        uint32_t time = uint32_t(pick(200)) + (pick(10) == 0 ? 0xFEFFD000u : 0);
         for (int i = 0; i < count; ++i) {
             time += uint32_t(pick(4) == 0 ? 0 : pick(300));
             Event e{uint8_t(0x90 | pick(2)), time, uint8_t(60 + pick(4)), uint8_t(pick(3) * 50), 0};
