@@ -69,8 +69,11 @@ uint32_t snap(uint32_t t, const GridDivider& g, uint32_t keep) {
     uint32_t q, r;
     g.divide(t, q, r);
     const uint64_t base = uint64_t(q) * grid;
-    const uint64_t out =
-        r <= grid / 2 ? base + (r * keep) / 100 : base + grid - ((grid - r) * keep) / 100;
+    // Both ways are worked out and one is chosen, which costs less than a branch that guesses
+    // wrong for every other note. At full strength nothing of the distance is kept.
+    const uint64_t down = keep ? base + (r * keep) / 100 : base;
+    const uint64_t up = keep ? base + grid - ((grid - r) * keep) / 100 : base + grid;
+    const uint64_t out = r <= grid / 2 ? down : up;
     return uint32_t(std::min<uint64_t>(out, detail::kLatestTime));
 }
 

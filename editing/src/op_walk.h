@@ -47,7 +47,8 @@ template <class Fn>
     }
 }
 
-// A set of event indices of one track, kept between tracks so that a walk allocates nothing.
+// A set of event indices of one track, kept from track to track so that its storage is
+// allocated once for an operation.
 class IndexSet {
   public:
     void reset(size_t size) { words_.assign((size + 63) / 64, 0); }
@@ -76,11 +77,25 @@ class OrderKeeper {
 
     // ev[i] is settled, and so are ev[0..i-1], in order.
     void place(Event* ev, size_t i) {
-        if (i == 0 || gave_up_) return;
-        if (!before(ev[i], ev[i - 1])) {
-            note_pair(ev[i - 1], ev[i]);
-            return;
-        }
+        if (gave_up_ || i == 0) return;
+        if (before(ev[i], ev[i - 1]))
+            insert(ev, i);
+        else
+            pairs_ |= pair(ev[i - 1], ev[i]);
+    }
+    bool sorted() const { return !gave_up_; }
+    bool pairs_met() const { return pairs_; }
+
+    // The order of the sort: by time, DATA_END after everything (its time above every other
+    // as a 33rd bit, which leaves two end markers by their times).
+    static bool before(const Event& a, const Event& b) { return key(a) < key(b); }
+    static uint64_t key(const Event& e) {
+        return uint64_t(e.time) | uint64_t(e.status == DATA_END) << 32;
+    }
+
+  private:
+    // Moves ev[i] back to its place among ev[0..i-1], one place at a time.
+    void insert(Event* ev, size_t i) {
         const Event x = ev[i];
         size_t j = i;
         for (; j > 0 && before(x, ev[j - 1]) && moves_ <= budget_; --j, ++moves_) ev[j] = ev[j - 1];
@@ -89,24 +104,15 @@ class OrderKeeper {
             gave_up_ = true;
             return;
         }
-        if (j > 0) note_pair(ev[j - 1], ev[j]);
-        note_pair(ev[j], ev[j + 1]);
+        if (j > 0) pairs_ |= pair(ev[j - 1], ev[j]);
+        if (j < i) pairs_ |= pair(ev[j], ev[j + 1]);
     }
-    bool sorted() const { return !gave_up_; }
-    bool pairs_met() const { return pairs_; }
-
-    // The order of the sort: by time, DATA_END after everything.
-    static bool before(const Event& a, const Event& b) {
-        if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
-        return a.time < b.time;
+    // A note-on right before a note-off of its channel and key at the same tick.
+    static bool pair(const Event& a, const Event& b) {
+        return (a.time == b.time) & (a.data1 == b.data1) & is_note_on(a) & is_note_off(b) &
+               ((a.status & 0x0F) == (b.status & 0x0F));
     }
 
-  private:
-    void note_pair(const Event& a, const Event& b) {
-        if (a.time == b.time && a.data1 == b.data1 && is_note_on(a) && is_note_off(b) &&
-            (a.status & 0x0F) == (b.status & 0x0F))
-            pairs_ = true;
-    }
     size_t budget_;
     size_t moves_ = 0;
     bool gave_up_ = false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -319,6 +320,119 @@ TEST(AgainstReference, DeleteAndClear) {
             return shift ? delete_events(song, scope) : clear_events(song, scope);
         },
         [&](Song& song, const EditScope& scope) { return plain_remove(song, scope, shift); });
+}
+
+// The cases the shorter ways treat on their own, each small enough to read, against the
+// references, and a few with their results written out.
+struct EdgeCase {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<std::pair<uint32_t, uint32_t>> regions;
+    FilterKind kind;
+};
+
+std::vector<EdgeCase> edge_cases() {
+    const FilterKind all = FilterKind::all;
+    return {
+        {"a note-on moved back past a note-off, onto a grid line with another, kept after it",
+         {ev(0x90, 100, 60, 90), ev(0x80, 105, 60), ev(0x90, 110, 62, 90), ev(0x80, 200, 62),
+          ev(DATA_END, 1920)},
+         {},
+         all},
+        {"note-offs that cross, the first note's key being the second's after +2",
+         {ev(0x90, 0, 60, 90), ev(0x90, 10, 62, 90), ev(0x80, 20, 60), ev(0x80, 30, 62),
+          ev(DATA_END, 1920)},
+         {},
+         all},
+        {"a note ending where the same key starts again",
+         {ev(0x90, 0, 60, 90), ev(0x90, 480, 60, 80), ev(0x90, 480, 60, 0), ev(0x90, 960, 60, 0),
+          ev(DATA_END, 1920)},
+         {},
+         all},
+        {"a filter that passes nothing",
+         {ev(0x90, 61, 60, 90), ev(0x80, 161, 60), ev(DATA_END, 1920)},
+         {},
+         FilterKind::system_exclusive},
+        {"a region holding the second note only, its note-off outside",
+         {ev(0x90, 0, 60, 90), ev(0x80, 100, 60), ev(0x90, 500, 62, 90), ev(0x80, 2500, 62),
+          ev(0x90, 3000, 64, 90), ev(0x80, 3100, 64), ev(DATA_END, 3840)},
+         {{480, 960}},
+         all},
+        {"two regions",
+         {ev(0x90, 61, 60, 90), ev(0x80, 161, 60), ev(0x90, 1000, 62, 90), ev(0x80, 1100, 62),
+          ev(0x90, 2000, 64, 90), ev(0x80, 2100, 64), ev(DATA_END, 3840)},
+         {{0, 200}, {1900, 2200}},
+         all},
+    };
+}
+
+TEST(AgainstReference, EdgeCases) {
+    const QuantizeParams quantize_params[] = {
+        {QuantizeGrid::n16, 60, 100, QuantizeMethod::note_coherent},
+        {QuantizeGrid::other, 0, 100, QuantizeMethod::note_coherent},
+        {QuantizeGrid::n8, 60, 50, QuantizeMethod::duration}};
+    const TransposeParams transpose_params[] = {{TransposeMode::amount, 2},
+                                                {TransposeMode::from_to, 0, 60, 60, 62, 62, 60}};
+    for (const EdgeCase& c : edge_cases()) {
+        SCOPED_TRACE(c.what);
+        OpFixture f;
+        f.set(0, c.events);
+        for (const auto& [from, to] : c.regions) f.regions.add(from, to);
+        f.filter.kind = c.kind;
+        auto check = [&](auto op, auto ref) {
+            Song got = f.song, want = f.song;
+            EXPECT_EQ(op(got), ref(want));
+            EXPECT_TRUE(same_songs(got, want));
+            EXPECT_TRUE(track_is_tidy(got, 0));
+        };
+        for (const QuantizeParams& p : quantize_params)
+            check([&](Song& s) { return quantize(s, f.scope(), p); },
+                  [&](Song& s) { return plain_quantize(s, f.scope(), p); });
+        for (const TransposeParams& p : transpose_params)
+            check([&](Song& s) { return transpose(s, f.scope(), p); },
+                  [&](Song& s) { return plain_transpose(s, f.scope(), p); });
+        if (c.regions.size() < 2)
+            check([&](Song& s) { return delete_events(s, f.scope()); },
+                  [&](Song& s) { return plain_remove(s, f.scope(), true); });
+    }
+}
+
+TEST(AgainstReference, EdgeCaseResults) {
+    const std::vector<EdgeCase> cases = edge_cases();
+    struct Expected {
+        size_t edge_case;
+        std::function<Msg(Song&, const EditScope&)> op;
+        std::string out;
+    };
+    const QuantizeParams n16{QuantizeGrid::n16, 60, 100, QuantizeMethod::note_coherent};
+    const Expected expected[] = {
+        {0, [&](Song& s, const EditScope& e) { return quantize(s, e, n16); },
+         "90@120:60/90 90@120:62/90 80@125:60/0 80@210:62/0 FC@1920:0/0"},
+        {1,
+         [](Song& s, const EditScope& e) {
+             return transpose(s, e, {TransposeMode::amount, 2});
+         },
+         "90@0:62/90 90@10:64/90 80@20:62/0 80@30:64/0 FC@1920:0/0"},
+        {2,
+         [](Song& s, const EditScope& e) {
+             return quantize(s, e, {QuantizeGrid::other, 0, 100, {}});
+         },
+         "90@0:60/90 90@480:60/0 90@480:60/80 90@960:60/0 FC@1920:0/0"},
+        {3, [&](Song& s, const EditScope& e) { return quantize(s, e, n16); },
+         "90@61:60/90 80@161:60/0 FC@1920:0/0"},
+        {4, [](Song& s, const EditScope& e) { return delete_events(s, e); },
+         "90@0:60/90 80@100:60/0 90@2520:64/90 80@2620:64/0 FC@3840:0/0"},
+    };
+    for (const Expected& x : expected) {
+        const EdgeCase& c = cases[x.edge_case];
+        SCOPED_TRACE(c.what);
+        OpFixture f;
+        f.set(0, c.events);
+        for (const auto& [from, to] : c.regions) f.regions.add(from, to);
+        f.filter.kind = c.kind;
+        EXPECT_EQ(x.op(f.song, f.scope()), Msg::none);
+        EXPECT_EQ(f.track(0), x.out);
+    }
 }
 
 } // namespace
