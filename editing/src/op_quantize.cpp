@@ -37,24 +37,29 @@ uint32_t quantize_grid(QuantizeGrid grid, uint16_t other, uint16_t resolution) {
 
 namespace {
 
-// t / grid and t % grid for one grid over a whole walk: a multiply by the reciprocal and one
-// correction step in place of a division for every note (a division by a number known only at
-// run time is the slowest step of the walk).
+// t / grid and t % grid for one grid over a whole walk, without a division per note (a division
+// by a number known only at run time is the slowest step of the walk): with m = ceil(2^64 /
+// grid), the high half of m * t is the quotient and the high half of (m * t mod 2^64) * grid the
+// rest, exactly for every 32-bit t and grid.
 class GridDivider {
   public:
-    explicit GridDivider(uint32_t grid) : grid_(grid), inverse_(1.0 / double(grid)) {}
+    explicit GridDivider(uint32_t grid)
+        : grid_(grid), magic_(grid > 1 ? ~uint64_t(0) / grid + 1 : 0) {}
     uint32_t grid() const { return grid_; }
     void divide(uint32_t t, uint32_t& q, uint32_t& r) const {
-        int64_t quotient = int64_t(double(t) * inverse_);
-        int64_t rest = int64_t(t) - quotient * grid_;
-        if (rest < 0) --quotient, rest += grid_;
-        if (rest >= int64_t(grid_)) ++quotient, rest -= grid_;
-        q = uint32_t(quotient), r = uint32_t(rest);
+        if (grid_ <= 1) {
+            q = t, r = 0;
+            return;
+        }
+        using u128 = unsigned __int128;
+        const uint64_t low = magic_ * t;
+        q = uint32_t((u128(magic_) * t) >> 64);
+        r = uint32_t((u128(low) * grid_) >> 64);
     }
 
   private:
     uint32_t grid_;
-    double inverse_;
+    uint64_t magic_;
 };
 
 // Moves t towards the nearest grid line, keeping `keep` percent of the distance; a tie goes
@@ -64,13 +69,16 @@ uint32_t snap(uint32_t t, const GridDivider& g, uint32_t keep) {
     uint32_t q, r;
     g.divide(t, q, r);
     const uint64_t base = uint64_t(q) * grid;
-    const uint64_t out =
-        r <= grid / 2 ? base + (r * keep) / 100 : base + grid - ((grid - r) * keep) / 100;
+    // Both ways are worked out and one is chosen, which costs less than a branch that guesses
+    // wrong for every other note. At full strength nothing of the distance is kept.
+    const uint64_t down = keep ? base + (r * keep) / 100 : base;
+    const uint64_t up = keep ? base + grid - ((grid - r) * keep) / 100 : base + grid;
+    const uint64_t out = r <= grid / 2 ? down : up;
     return uint32_t(std::min<uint64_t>(out, detail::kLatestTime));
 }
 
-void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, uint32_t keep,
-                   QuantizeMethod method) {
+inline void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, uint32_t keep,
+                          QuantizeMethod method) {
     const uint32_t t = ev[on].time;
     const uint32_t moved = snap(t, grid, keep);
     const size_t off = editing::matching_note_off(ev, on);
@@ -91,6 +99,16 @@ void quantize_note(std::vector<Event>& ev, size_t on, const GridDivider& grid, u
     }
 }
 
+// A track without its end marker: quantized, then tidied as a whole.
+void quantize_then_tidy(Song& song, int track, const EditScope& scope, const GridDivider* grid,
+                        uint32_t keep, QuantizeMethod method) {
+    if (grid)
+        detail::for_each_in_scope(song, track, scope, [&](std::vector<Event>& ev, size_t i) {
+            if (is_note_on(ev[i])) quantize_note(ev, i, *grid, keep, method);
+        });
+    detail::finish_track(song, track, true, detail::Marks::none);
+}
+
 } // namespace
 
 Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
@@ -100,14 +118,23 @@ Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
     const uint32_t grid = quantize_grid(p.grid, p.other, song.songinfo.resolution);
     const std::vector<int> tracks = selected_tracks(song);
     const uint32_t keep = 100u - p.strength;
-    if (grid > 0) {
-        const GridDivider divider(grid);
-        for (int t : tracks)
-            detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
-                if (is_note_on(ev[i])) quantize_note(ev, i, divider, keep, p.method);
-            });
+    const GridDivider divider(std::max<uint32_t>(grid, 1));
+    for (int t : tracks) {
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        if (ev.empty() || ev.back().status != DATA_END) {
+            quantize_then_tidy(song, t, scope, grid ? &divider : nullptr, keep, p.method);
+            continue;
+        }
+        // A note-on only moves its own note-off, which lies later: once the walk has passed an
+        // event it is settled, so the sort follows the walk.
+        detail::OrderKeeper order(4 * ev.size());
+        detail::walk_events(song, ev, scope, [&](size_t i, bool in) {
+            if (grid && in && is_note_on(ev[i])) quantize_note(ev, i, divider, keep, p.method);
+            order.place(ev.data(), i);
+        });
+        detail::finish_tidy(song, t, order);
+        song.changed = true;
     }
-    detail::finish_tracks(song, tracks, true, detail::Marks::none);
     return Msg::none;
 }
 

@@ -1,5 +1,7 @@
 #include "op_walk.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace virella::editing {
@@ -10,54 +12,75 @@ bool is_key_after_touch(const Event& e) {
     return (e.status & 0xF0) == 0xA0;
 }
 
-// Gives the note-on at i the key, and its note-off the same key (marked as handled).
-void set_note_key(std::vector<Event>& ev, size_t i, uint8_t key) {
-    const size_t off = editing::matching_note_off(ev, i);
-    ev[i].data1 = key;
-    if (off == npos) return;
-    ev[off].data1 = key;
-    mark(ev[off]);
+// Gives every note-on in scope for which new_key(key) is set the new key, and its note-off the
+// same; with aftertouch, a key aftertouch in scope as well. The note-off found for a note-on is
+// the one matching_note_off finds; when it lies beyond the next event it only changes once the
+// walk reaches it, so that the events after the walk are as they were and a note-off already
+// given a new key is never taken for another note's. Processed marks found on the way are
+// cleared, as the operations leave none.
+template <class NewKey>
+void rekey_notes(Song& song, const EditScope& scope, const std::vector<int>& tracks,
+                 bool aftertouch, NewKey new_key) {
+    detail::IndexSet pending;
+    for (int t : tracks) {
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        pending.reset(ev.size());
+        detail::walk_events(song, ev, scope, [&](size_t i, bool in) {
+            Event& e = ev[i];
+            if (pending.take(i)) {
+                e.data1 = uint8_t(new_key(e.data1).value_or(e.data1));
+            } else if (in && is_note_on(e)) {
+                if (const std::optional<uint8_t> key = new_key(e.data1)) {
+                    const size_t off = editing::matching_note_off(ev, i);
+                    e.data1 = *key;
+                    if (off == i + 1)
+                        ev[off].data1 = *key;
+                    else if (off != npos)
+                        pending.add(off);
+                }
+            } else if (in && aftertouch && is_key_after_touch(e)) {
+                e.data1 = new_key(e.data1).value_or(e.data1);
+            }
+            e.status |= 0x80;
+        });
+        // The last event is never in scope, but may be the note-off of a note that is.
+        if (ev.empty()) continue;
+        if (pending.take(ev.size() - 1))
+            ev.back().data1 = new_key(ev.back().data1).value_or(ev.back().data1);
+        ev.back().status |= 0x80;
+    }
 }
 
 // Whether any key in scope would leave 0..127; none changes when one would.
 Msg amount_refusal(Song& song, const EditScope& scope, const std::vector<int>& tracks, int amount) {
-    Msg found = Msg::none;
-    for (int t : tracks)
-        detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
-            if (!is_note_on(ev[i]) && !is_key_after_touch(ev[i])) return;
-            const int key = ev[i].data1 + amount;
-            if (key > 127)
-                found = Msg::note_too_high;
-            else if (key < 0 && found == Msg::none)
-                found = Msg::note_too_low;
+    int low = 127, high = 0;
+    for (int t : tracks) {
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        detail::walk_events(song, ev, scope, [&](size_t i, bool in) {
+            const Event& e = ev[i];
+            if (in && (is_note_on(e) || is_key_after_touch(e))) {
+                low = std::min<int>(low, e.data1);
+                high = std::max<int>(high, e.data1);
+            }
         });
-    return found;
+    }
+    if (high + amount > 127) return Msg::note_too_high;
+    if (low + amount < 0) return Msg::note_too_low;
+    return Msg::none;
 }
 
 Msg transpose_by(Song& song, const EditScope& scope, const std::vector<int>& tracks, int amount) {
     if (amount < -127 || amount > 127) return Msg::out_of_range;
     if (const Msg refused = amount_refusal(song, scope, tracks, amount); refused != Msg::none)
         return refused;
-    for (int t : tracks)
-        detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
-            const uint8_t key = uint8_t(ev[i].data1 + amount);
-            if (is_note_on(ev[i]))
-                set_note_key(ev, i, key);
-            else if (is_key_after_touch(ev[i]))
-                ev[i].data1 = key;
-        });
+    rekey_notes(song, scope, tracks, true,
+                [amount](uint8_t key) { return std::optional<uint8_t>(uint8_t(key + amount)); });
     return Msg::none;
 }
 
 Msg set_pitch(Song& song, const EditScope& scope, const std::vector<int>& tracks, uint8_t key) {
     if (key > 127) return Msg::out_of_range;
-    for (int t : tracks)
-        detail::for_each_in_scope(song, t, scope, [&](std::vector<Event>& ev, size_t i) {
-            if (is_note_on(ev[i]))
-                set_note_key(ev, i, key);
-            else if (is_key_after_touch(ev[i]))
-                ev[i].data1 = key;
-        });
+    rekey_notes(song, scope, tracks, true, [key](uint8_t) { return std::optional<uint8_t>(key); });
     return Msg::none;
 }
 
@@ -70,12 +93,10 @@ Msg map_keys(Song& song, const EditScope& scope, const std::vector<int>& tracks,
     uint32_t low = p.from_low, high = p.from_high;
     if (low > high) std::swap(low, high);
     const EditScope regions_only{scope.regions, scope.filter, false};
-    for (int t : tracks)
-        detail::for_each_in_scope(song, t, regions_only, [&](std::vector<Event>& ev, size_t i) {
-            const uint32_t key = ev[i].data1;
-            if (!is_note_on(ev[i]) || key < low || key > high) return;
-            set_note_key(ev, i, uint8_t(map_linear(key, low, high, p.to_low, p.to_high)));
-        });
+    rekey_notes(song, regions_only, tracks, false, [&](uint8_t key) -> std::optional<uint8_t> {
+        if (key < low || key > high) return std::nullopt;
+        return uint8_t(map_linear(key, low, high, p.to_low, p.to_high));
+    });
     return Msg::none;
 }
 
@@ -95,7 +116,7 @@ Msg transpose(Song& song, const EditScope& scope, const TransposeParams& p) {
         result = map_keys(song, scope, tracks, p);
         break;
     }
-    if (result == Msg::none) detail::finish_tracks(song, tracks, false);
+    if (result == Msg::none && !tracks.empty()) song.changed = true;
     return result;
 }
 

@@ -23,6 +23,107 @@ template <class Fn> void for_each_in_scope(Song& song, int track, const EditScop
         if (in(ev, i)) fn(ev, i);
 }
 
+// Calls fn(index, in_scope) for every event of the array but the last, in order, with whether
+// the event is in scope as it stands when reached. The common scopes (no filter with no region
+// or one) get loops of their own, free of the per-event filter call. fn may change the event
+// and later ones, and may write earlier ones. Each loop has fn inlined into it.
+template <class Fn>
+[[gnu::flatten]] void walk_events(const Song& song, std::vector<Event>& ev, const EditScope& scope,
+                                  Fn&& fn) {
+    const ScopeTest in(song, scope);
+    const size_t last = ev.empty() ? 0 : ev.size() - 1;
+    const RegionList& r = in.regions();
+    auto plain = [](const Event& e) { return e.status != DATA_END && !is_marked(e); };
+    if (in.every_event() && r.count == 0) {
+        for (size_t i = 0; i < last; ++i) fn(i, plain(ev[i]));
+    } else if (in.every_event() && r.count == 1) {
+        const uint32_t from = r.start[0], to = r.end[0];
+        for (size_t i = 0; i < last; ++i) {
+            const Event& e = ev[i];
+            fn(i, plain(e) && e.time >= from && e.time <= to);
+        }
+    } else {
+        for (size_t i = 0; i < last; ++i) fn(i, in(ev, i));
+    }
+}
+
+// A set of event indices of one track, kept from track to track so that its storage is
+// allocated once for an operation.
+class IndexSet {
+  public:
+    void reset(size_t size) { words_.assign((size + 63) / 64, 0); }
+    void add(size_t i) { words_[i / 64] |= uint64_t(1) << (i % 64); }
+    // Whether i is in the set; takes it out.
+    bool take(size_t i) {
+        uint64_t& w = words_[i / 64];
+        const uint64_t bit = uint64_t(1) << (i % 64);
+        if (!(w & bit)) return false;
+        w &= ~bit;
+        return true;
+    }
+
+  private:
+    std::vector<uint64_t> words_;
+};
+
+// The time order of a track kept during a walk that settles its events in index order: each
+// settled event is moved back among the settled ones before it (a stable insertion sort, as
+// the events come). Past a budget of moves it gives up and the finish sorts the whole track.
+// It also notes whether a note-on ever came right before a note-off of its key at the same
+// tick, the only place where tidying exchanges events after the sort.
+class OrderKeeper {
+  public:
+    explicit OrderKeeper(size_t budget) : budget_(budget) {}
+
+    // ev[i] is settled, and so are ev[0..i-1], in order.
+    void place(Event* ev, size_t i) {
+        if (gave_up_ || i == 0) return;
+        if (before(ev[i], ev[i - 1]))
+            insert(ev, i);
+        else
+            pairs_ |= pair(ev[i - 1], ev[i]);
+    }
+    bool sorted() const { return !gave_up_; }
+    bool pairs_met() const { return pairs_; }
+
+    // The order of the sort: by time, DATA_END after everything (its time above every other
+    // as a 33rd bit, which leaves two end markers by their times).
+    static bool before(const Event& a, const Event& b) { return key(a) < key(b); }
+    static uint64_t key(const Event& e) {
+        return uint64_t(e.time) | uint64_t(e.status == DATA_END) << 32;
+    }
+
+  private:
+    // Moves ev[i] back to its place among ev[0..i-1], one place at a time.
+    void insert(Event* ev, size_t i) {
+        const Event x = ev[i];
+        size_t j = i;
+        for (; j > 0 && before(x, ev[j - 1]) && moves_ <= budget_; --j, ++moves_) ev[j] = ev[j - 1];
+        ev[j] = x;
+        if (moves_ > budget_) {
+            gave_up_ = true;
+            return;
+        }
+        if (j > 0) pairs_ |= pair(ev[j - 1], ev[j]);
+        if (j < i) pairs_ |= pair(ev[j], ev[j + 1]);
+    }
+    // A note-on right before a note-off of its channel and key at the same tick.
+    static bool pair(const Event& a, const Event& b) {
+        return (a.time == b.time) & (a.data1 == b.data1) & is_note_on(a) & is_note_off(b) &
+               ((a.status & 0x0F) == (b.status & 0x0F));
+    }
+
+    size_t budget_;
+    size_t moves_ = 0;
+    bool gave_up_ = false;
+    bool pairs_ = false;
+};
+
+// Ends the tidying of a track whose events all went through order.place() but its DATA_END
+// (which is last): sorts it when the keeper gave up, puts note-offs before note-ons where
+// needed, drops stray end markers and sets the end. The result is tidy_track's.
+void finish_tidy(Song& song, int track, const OrderKeeper& order);
+
 // Restores the processed marks of the track (when the operation sets any), tidies it when
 // times changed, and marks the song changed.
 enum class Marks : bool { none, set };

@@ -1,5 +1,7 @@
 #include "editing/track_ops.h"
 
+#include "op_walk.h"
+
 #include <algorithm>
 #include <array>
 
@@ -36,8 +38,7 @@ class OpenNotes {
 };
 
 bool before(const Event& a, const Event& b) {
-    if ((a.status == DATA_END) != (b.status == DATA_END)) return b.status == DATA_END;
-    return a.time < b.time;
+    return detail::OrderKeeper::before(a, b);
 }
 
 // A stable insertion sort of all events but the last, for the small displacements a time edit
@@ -57,16 +58,10 @@ bool sort_nearby(std::vector<Event>& ev, size_t budget) {
     return true;
 }
 
-} // namespace
-
-void tidy_events(std::vector<Event>& ev) {
-    if (ev.size() < 2) return;
-    // Sort every event but the end marker; a stray end marker inside goes to the end.
-    // Most edits leave most tracks in order or nearly: events move a few places at most.
-    if (!sort_nearby(ev, 4 * ev.size())) std::stable_sort(ev.begin(), ev.end() - 1, before);
-    // A note that ends where the same key starts again: the note-off must come first, or the
-    // new note would be cut off at once and the old one would sound on. Only notes are
-    // concerned; a note-on followed by its own note-off (nothing sounding before) stays.
+// A note that ends where the same key starts again: the note-off must come first, or the new
+// note would be cut off at once and the old one would sound on. Only notes are concerned; a
+// note-on followed by its own note-off (nothing sounding before) stays.
+void order_note_offs(std::vector<Event>& ev) {
     OpenNotes open;
     for (size_t i = 0; i + 1 < ev.size() && ev[i].status != DATA_END; ++i) {
         Event& a = ev[i];
@@ -83,15 +78,10 @@ void tidy_events(std::vector<Event>& ev) {
     }
 }
 
-void tidy_track(Song& song, int track) {
+// End markers before the last one are spurious: the sort puts them just before the last,
+// where they go, the last one kept. The end then moves to the bar line after the last event.
+void finish_end(Song& song, int track) {
     std::vector<Event>& ev = song.patinfo[size_t(track)].events;
-    if (ev.empty() || ev.back().status != DATA_END) {
-        const uint32_t end = ev.empty() ? 0 : ev.back().time;
-        ev.push_back(Event{DATA_END, end, 0, 0, 0});
-    }
-    // End markers before the last one are spurious: the sort puts them just before the last,
-    // where they go, the last one kept.
-    tidy_events(ev);
     size_t strays = 0;
     while (strays + 2 <= ev.size() && ev[ev.size() - 2 - strays].status == DATA_END) ++strays;
     if (strays) ev.erase(ev.end() - 1 - long(strays), ev.end() - 1);
@@ -100,6 +90,37 @@ void tidy_track(Song& song, int track) {
         if (ev.back().time < last) ev.back().time = last;
     }
     normalise_track_end(song, track);
+}
+
+} // namespace
+
+void tidy_events(std::vector<Event>& ev) {
+    if (ev.size() < 2) return;
+    // Sort every event but the end marker; a stray end marker inside goes to the end.
+    // Most edits leave most tracks in order or nearly: events move a few places at most.
+    if (!sort_nearby(ev, 4 * ev.size())) std::stable_sort(ev.begin(), ev.end() - 1, before);
+    order_note_offs(ev);
+}
+
+void detail::finish_tidy(Song& song, int track, const OrderKeeper& order) {
+    std::vector<Event>& ev = song.patinfo[size_t(track)].events;
+    if (ev.size() >= 2) {
+        if (!order.sorted()) std::stable_sort(ev.begin(), ev.end() - 1, before);
+        // With no note-on right before a note-off of its key at the same tick, there is
+        // nothing to exchange.
+        if (!order.sorted() || order.pairs_met()) order_note_offs(ev);
+    }
+    finish_end(song, track);
+}
+
+void tidy_track(Song& song, int track) {
+    std::vector<Event>& ev = song.patinfo[size_t(track)].events;
+    if (ev.empty() || ev.back().status != DATA_END) {
+        const uint32_t end = ev.empty() ? 0 : ev.back().time;
+        ev.push_back(Event{DATA_END, end, 0, 0, 0});
+    }
+    tidy_events(ev);
+    finish_end(song, track);
 }
 
 } // namespace virella::editing

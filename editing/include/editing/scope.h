@@ -51,6 +51,9 @@ class ScopeTest {
             return false;
         return every_event_ || filter_passes(scope_.filter, song_, events, i);
     }
+    // Whether the filter passes every unmarked event, so that the regions alone decide.
+    bool every_event() const { return every_event_; }
+    const RegionList& regions() const { return scope_.regions; }
 
   private:
     const Song& song_;
