@@ -17,13 +17,15 @@ class VirtualOutput : public OutputDevice {
     void close() override {}
     bool send_short(const uint8_t* bytes, size_t count) override {
         std::lock_guard lock(mutex_);
-        sent_.push_back({false, {bytes, bytes + count}, platform::now_ns()});
+        sent_.push_back({false, {bytes, bytes + count}, platform::now_ns(), platform::moment_ns()});
         return true;
     }
     LongSend send_long(OutputHandle& handle, MIDIHDR* header) override {
         std::lock_guard lock(mutex_);
-        sent_.push_back(
-            {true, {header->data, header->data + header->buffer_length}, platform::now_ns()});
+        sent_.push_back({true,
+                         {header->data, header->data + header->buffer_length},
+                         platform::now_ns(),
+                         platform::moment_ns()});
         if (!hold_) return LongSend::done;
         held_.push_back({&handle, header});
         return LongSend::kept;

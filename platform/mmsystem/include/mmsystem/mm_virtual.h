@@ -39,7 +39,8 @@ bool refresh_devices();
 struct SentMessage {
     bool is_long = false;
     std::vector<uint8_t> bytes;
-    uint64_t time_ns = 0; // platform::now_ns() when sent
+    uint64_t time_ns = 0;   // platform::now_ns() when sent
+    uint64_t moment_ns = 0; // platform::moment_ns() when sent: what a time-keeping device stamps
 };
 // Adds a device listed after the system's devices; returns its virtual index.
 int add_virtual_output(const std::string& name, uint16_t technology = MOD_MIDIPORT);
