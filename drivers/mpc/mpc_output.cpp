@@ -23,8 +23,15 @@ void send_long(OutPort& out) {
     out.header->bytes_recorded = out.header->buffer_length;
     out.busy.store(true);
     const platform::MomentScope moment(out.long_moment);
-    for (int i = 0; i < not_ready_retries; ++i)
-        if (midiOutLongMsg(out.handle, out.header, sizeof(MIDIHDR)) != MIDIERR_NOTREADY) return;
+    MMRESULT result = MIDIERR_NOTREADY;
+    for (int i = 0; i < not_ready_retries && result == MIDIERR_NOTREADY; ++i)
+        result = midiOutLongMsg(out.handle, out.header, sizeof(MIDIHDR));
+    // A buffer the device never took will hear no "done": freed here, or the port would refuse
+    // every later exclusive.
+    if (result != MMSYSERR_NOERROR && result != MIDIERR_STILLPLAYING) {
+        out.long_count.store(0);
+        out.busy.store(false);
+    }
 }
 
 void append_long(OutPort& out, uint8_t byte) {

@@ -22,6 +22,7 @@ class VirtualOutput : public OutputDevice {
     }
     LongSend send_long(OutputHandle& handle, MIDIHDR* header) override {
         std::lock_guard lock(mutex_);
+        if (refuse_) return LongSend::full;
         sent_.push_back({true,
                          {header->data, header->data + header->buffer_length},
                          platform::now_ns(),
@@ -39,6 +40,10 @@ class VirtualOutput : public OutputDevice {
     void hold(bool on) {
         std::lock_guard lock(mutex_);
         hold_ = on;
+    }
+    void refuse(bool on) {
+        std::lock_guard lock(mutex_);
+        refuse_ = on;
     }
     void release() {
         std::vector<Held> done;
@@ -60,6 +65,7 @@ class VirtualOutput : public OutputDevice {
     std::vector<SentMessage> sent_;
     std::vector<Held> held_;
     bool hold_ = false;
+    bool refuse_ = false;
 };
 
 class VirtualInput : public InputDevice {
@@ -173,6 +179,10 @@ std::vector<SentMessage> virtual_output_messages(int index) {
 
 void hold_long_messages(int index, bool hold) {
     if (const std::shared_ptr<VirtualOutput> d = output_at(index)) d->hold(hold);
+}
+
+void refuse_long_messages(int index, bool refuse) {
+    if (const std::shared_ptr<VirtualOutput> d = output_at(index)) d->refuse(refuse);
 }
 
 void release_long_messages(int index) {

@@ -281,6 +281,19 @@ TEST_F(PxmpcTest, BusyLongBufferRefusesExclusiveBytesUntilDone) {
                                         std::vector<uint8_t>{0xF0, 0x01, 0xF7}));
 }
 
+// An exclusive the device never takes (its queue stays full) is lost, but the port's long
+// buffer is free again: the next exclusive leaves.
+TEST_F(PxmpcTest, RefusedLongMessageLeavesThePortUsable) {
+    const int dev = mmsystem::add_virtual_output("Out 1");
+    ASSERT_EQ(install(), 1);
+    mmsystem::refuse_long_messages(dev, true);
+    send(0, {0xF0, 0x7E, 0xF7});
+    mmsystem::refuse_long_messages(dev, false);
+    EXPECT_EQ(driver.send(0xF0, 0), 1);
+    send(0, {0x01, 0xF7});
+    EXPECT_THAT(longs(dev), ElementsAre(std::vector<uint8_t>{0xF0, 0x01, 0xF7}));
+}
+
 TEST_F(PxmpcTest, InputReachesTheManagerByteByByte) {
     mmsystem::add_virtual_output("Out 1");
     const int in0 = mmsystem::add_virtual_input("Keys In 1");

@@ -50,6 +50,8 @@ bool remove_virtual_devices();
 std::vector<SentMessage> virtual_output_messages(int index);
 void hold_long_messages(int index, bool hold);
 void release_long_messages(int index);
+// With refuse set, long messages are answered "not ready", as a device whose queue stays full.
+void refuse_long_messages(int index, bool refuse);
 // Feeds a virtual input as if the bytes arrived: one short message (status and data bytes),
 // or a piece of system exclusive. False when the input is not open.
 bool virtual_input_short(int index, const std::vector<uint8_t>& message);
