@@ -504,15 +504,27 @@ void BM_PlayIntoJack(benchmark::State& state) {
                 return near_starved(reference.start_frame() +
                                     jack_nframes_t(std::llround(us * rate / 1e6)));
             };
+            // Virella's times came from JACK's estimate of time against frames as it was when
+            // each message was heard, which a jump of the frames moves: a lost one's frame is
+            // taken from the heard message nearest in time.
+            const std::vector<Heard> heard_v = recorder.taken(0);
             const StarvedAt virella_starved = [&](double us) {
-                return near_starved(jack_time_to_frames(recorder.client(), jack_time_t(us)));
+                auto it =
+                    std::lower_bound(heard_v.begin(), heard_v.end(), us,
+                                     [](const Heard& h, double t) { return double(h.us) < t; });
+                if (it == heard_v.end() && it != heard_v.begin()) --it;
+                if (it == heard_v.end()) return false;
+                if (it != heard_v.begin() && us - double(std::prev(it)->us) < double(it->us) - us)
+                    --it;
+                return near_starved(
+                    it->frame + jack_nframes_t(std::llround((us - double(it->us)) * rate / 1e6)));
             };
             const Figures r =
                 measure(due, reference.on_frame_clock(recorder.taken(1)), 0.0, reference_starved);
-            Figures v = measure(due, recorder.taken(0), 0.0, virella_starved);
+            Figures v = measure(due, heard_v, 0.0, virella_starved);
             if (fractional) {
                 print("virella_" + name + "_file_tempo", v);
-                v = measure(held, recorder.taken(0), 0.0, virella_starved);
+                v = measure(held, heard_v, 0.0, virella_starved);
             }
             print("virella_" + name, v);
             print("reference_" + name, r);
