@@ -7,8 +7,12 @@
 // message pays), drift in ms per minute (the slope of delay against song time) and messages lost.
 // A file of tempos that are no whole BPM is measured twice: against the file's own times, and
 // against the times of the tempos the song holds (the nearest whole BPM), the fair measure of
-// the timing; the worst lines use the latter. VIRELLA_BENCH_SECONDS sets the length of each
-// file (default 60).
+// the timing; the worst lines use the latter. A lost message is also counted as missing when
+// fewer of its bytes were heard than were due, and as lost in a starved cycle when it fell due
+// within a period of a cycle the recorder did not see (JACK's frames jumped past it or the
+// server ran it without the recorder): those the machine lost, not the player. The lines
+// `_jack_xruns` and `_recorder_starved_cycles` say how often that happened per file.
+// VIRELLA_BENCH_SECONDS sets the length of each file (default 60).
 #include "child_process.h"
 
 #include <benchmark/benchmark.h>
@@ -16,12 +20,14 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -90,6 +96,13 @@ class Recorder {
             jack_port_register(client_, "reference", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         for (auto& h : heard_) h.resize(1 << 20);
         jack_set_process_callback(client_, process, this);
+        jack_set_xrun_callback(
+            client_,
+            [](void* self) {
+                static_cast<Recorder*>(self)->xruns_.fetch_add(1);
+                return 0;
+            },
+            this);
         jack_on_shutdown(
             client_, [](void* self) { static_cast<Recorder*>(self)->dropped_ = true; }, this);
         return ports_[0] && ports_[1] && jack_activate(client_) == 0;
@@ -99,7 +112,20 @@ class Recorder {
     }
     void clear() {
         for (auto& c : count_) c.store(0);
+        xruns_.store(0);
+        starved_count_.store(0);
     }
+    // The frames of the cycles this client did not see (the server ran them without it) or saw
+    // only after they had ended: what the players wrote in them may never have reached it.
+    struct Frames {
+        jack_nframes_t from, to;
+    };
+    std::vector<Frames> starved() const {
+        return std::vector<Frames>(starved_.begin(),
+                                   starved_.begin() + long(starved_count_.load()));
+    }
+    // Cycles the server found late since clear(): the machine starved JACK itself.
+    uint64_t xruns() const { return xruns_.load(); }
     bool heard_any(int port) const { return count_[port].load() != 0; }
     std::vector<Heard> taken(int port) const {
         return std::vector<Heard>(heard_[port].begin(),
@@ -118,6 +144,9 @@ class Recorder {
     static int process(jack_nframes_t frames, void* self) {
         auto* r = static_cast<Recorder*>(self);
         const jack_nframes_t start = jack_last_frame_time(r->client_);
+        if (r->cycles_++ && start - r->last_start_ != frames)
+            r->note_starved(r->last_start_ + frames, start);
+        r->last_start_ = start;
         for (int p = 0; p < 2; ++p) {
             void* buffer = jack_port_get_buffer(r->ports_[p], frames);
             for (uint32_t i = 0, n = jack_midi_get_event_count(buffer); i < n; ++i) {
@@ -132,13 +161,27 @@ class Recorder {
                 r->count_[p].store(at + 1, std::memory_order_release);
             }
         }
+        if (jack_frames_since_cycle_start(r->client_) >= frames)
+            r->note_starved(start, start + frames);
         return 0;
+    }
+    void note_starved(jack_nframes_t from, jack_nframes_t to) {
+        const size_t at = starved_count_.load(std::memory_order_relaxed);
+        if (at >= starved_.size()) return;
+        starved_[at] = {from, to};
+        starved_count_.store(at + 1, std::memory_order_release);
     }
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[2] = {};
     std::vector<Heard> heard_[2];
     std::atomic<size_t> count_[2] = {};
+    std::atomic<uint64_t> xruns_{0};
     std::atomic<bool> dropped_{false};
+    std::array<Frames, 4096> starved_{};
+    std::atomic<size_t> starved_count_{0};
+    // The process callback's own.
+    uint64_t cycles_ = 0;
+    jack_nframes_t last_start_ = 0;
 };
 
 // The reference: writes every message at the frame of its due time, from a start time handed
@@ -230,14 +273,24 @@ class Reference {
 struct Figures {
     double p50 = -1, p99 = -1, max = -1, drift = 0, constant = 0;
     size_t lost = 0, matched = 0;
+    // Of the lost, those never heard at all (fewer heard of their bytes than were due); the
+    // rest were heard, but too far from their time to be matched.
+    size_t missing = 0;
+    // Of the lost, those due where the recorder missed a cycle: the machine starved JACK.
+    size_t starved = 0;
 };
+
+// Whether a message expected at this time (in the measure's microseconds) fell in or next to a
+// cycle the recorder missed.
+using StarvedAt = std::function<bool(double expect_us)>;
 
 // Matches each due message to the earliest unused heard one of the same bytes near its
 // expected time (extras, such as the set-up before the start and the notes ended at stop, stay
 // unmatched), then fits delay = a + b x song time over the messages after the first 50 ms (the
 // ones at 0 may be sent before the clock starts). The expected time comes from the delay of
 // the first matches in order.
-Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, double zero_us) {
+Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, double zero_us,
+                const StarvedAt& starved_at) {
     std::vector<Bytes> got;
     std::vector<double> when;
     for (const Heard& h : heard) {
@@ -268,6 +321,13 @@ Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, do
     const double delay = first[first.size() / 2];
     std::map<Bytes, std::vector<size_t>, BytesLess> by_bytes;
     for (size_t j = 0; j < got.size(); ++j) by_bytes[got[j]].push_back(j);
+    std::map<Bytes, size_t, BytesLess> due_of;
+    for (const Due& d : due) ++due_of[normal(d.bytes)];
+    for (const auto& [bytes, count] : due_of) {
+        const auto it = by_bytes.find(bytes);
+        const size_t heard_count = it == by_bytes.end() ? 0 : it->second.size();
+        if (count > heard_count) f.missing += count - heard_count;
+    }
     std::map<Bytes, size_t, BytesLess> next_of;
     std::vector<std::pair<double, double>> points; // song seconds, delay us
     constexpr double window_us = 50000;
@@ -283,11 +343,17 @@ Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, do
         if (it == by_bytes.end() || n >= it->second.size() ||
             when[it->second[n]] > expect + window_us) {
             ++f.lost;
+            const bool starved = starved_at(expect);
+            if (starved) ++f.starved;
             if (std::getenv("VIRELLA_BENCH_LOST")) { // which ones, for a look at why
-                std::fprintf(stderr, "lost %.6f", d.seconds);
+                std::fprintf(stderr, "lost %.6f%s", d.seconds, starved ? " in-starved-cycle" : "");
                 for (uint8_t b : d.bytes) std::fprintf(stderr, " %02X", b);
-                std::fprintf(stderr, " heard-of-these %zu used %zu\n",
+                std::fprintf(stderr, " heard-of-these %zu used %zu",
                              it == by_bytes.end() ? size_t(0) : it->second.size(), size_t(n));
+                if (it != by_bytes.end() && n < it->second.size())
+                    std::fprintf(stderr, " next-heard-off-by-ms %.3f",
+                                 (when[it->second[n]] - expect) / 1000.0);
+                std::fprintf(stderr, "\n");
             }
             continue;
         }
@@ -313,9 +379,11 @@ Figures measure(const std::vector<Due>& due, const std::vector<Heard>& heard, do
 
 void print(const std::string& name, const Figures& f) {
     std::printf("%s_lateness_p50_ms: %.3f\n%s_lateness_p99_ms: %.3f\n%s_lateness_max_ms: %.3f\n"
-                "%s_drift_ms_per_min: %.4f\n%s_events_lost: %zu\n%s_events_matched: %zu\n",
+                "%s_drift_ms_per_min: %.4f\n%s_events_lost: %zu\n%s_events_missing: %zu\n"
+                "%s_events_lost_in_starved_cycles: %zu\n%s_events_matched: %zu\n",
                 name.c_str(), f.p50, name.c_str(), f.p99, name.c_str(), f.max, name.c_str(),
-                f.drift, name.c_str(), f.lost, name.c_str(), f.matched);
+                f.drift, name.c_str(), f.lost, name.c_str(), f.missing, name.c_str(), f.starved,
+                name.c_str(), f.matched);
 }
 
 void BM_PlayIntoJack(benchmark::State& state) {
@@ -418,11 +486,45 @@ void BM_PlayIntoJack(benchmark::State& state) {
             const bool fractional =
                 !held.empty() && (held.size() != due.size() ||
                                   std::fabs(held.back().seconds - due.back().seconds) > 1e-6);
-            const Figures r = measure(due, reference.on_frame_clock(recorder.taken(1)), 0.0);
-            Figures v = measure(due, recorder.taken(0), 0.0);
+            // A lost message whose frame lies within a period of a cycle the recorder missed.
+            const std::vector<Recorder::Frames> starved = recorder.starved();
+            std::printf("%s_jack_xruns: %llu\n%s_recorder_starved_cycles: %zu\n", name.c_str(),
+                        static_cast<unsigned long long>(recorder.xruns()), name.c_str(),
+                        starved.size());
+            const jack_nframes_t period = jack_get_buffer_size(recorder.client());
+            auto near_starved = [&](jack_nframes_t frame) {
+                for (const Recorder::Frames& s : starved)
+                    if (int32_t(frame - s.from) >= -int32_t(period) &&
+                        int32_t(frame - s.to) < int32_t(period))
+                        return true;
+                return false;
+            };
+            const double rate = double(jack_get_sample_rate(recorder.client()));
+            const StarvedAt reference_starved = [&](double us) {
+                return near_starved(reference.start_frame() +
+                                    jack_nframes_t(std::llround(us * rate / 1e6)));
+            };
+            // Virella's times came from JACK's estimate of time against frames as it was when
+            // each message was heard, which a jump of the frames moves: a lost one's frame is
+            // taken from the heard message nearest in time.
+            const std::vector<Heard> heard_v = recorder.taken(0);
+            const StarvedAt virella_starved = [&](double us) {
+                auto it =
+                    std::lower_bound(heard_v.begin(), heard_v.end(), us,
+                                     [](const Heard& h, double t) { return double(h.us) < t; });
+                if (it == heard_v.end() && it != heard_v.begin()) --it;
+                if (it == heard_v.end()) return false;
+                if (it != heard_v.begin() && us - double(std::prev(it)->us) < double(it->us) - us)
+                    --it;
+                return near_starved(
+                    it->frame + jack_nframes_t(std::llround((us - double(it->us)) * rate / 1e6)));
+            };
+            const Figures r =
+                measure(due, reference.on_frame_clock(recorder.taken(1)), 0.0, reference_starved);
+            Figures v = measure(due, heard_v, 0.0, virella_starved);
             if (fractional) {
                 print("virella_" + name + "_file_tempo", v);
-                v = measure(held, recorder.taken(0), 0.0);
+                v = measure(held, heard_v, 0.0, virella_starved);
             }
             print("virella_" + name, v);
             print("reference_" + name, r);
@@ -433,6 +535,7 @@ void BM_PlayIntoJack(benchmark::State& state) {
             for (const Figures& f : fs_) {
                 w.p50 = std::max(w.p50, f.p50), w.p99 = std::max(w.p99, f.p99);
                 w.max = std::max(w.max, f.max), w.lost += f.lost, w.matched += f.matched;
+                w.missing += f.missing, w.starved += f.starved;
                 if (std::fabs(f.drift) > std::fabs(w.drift)) w.drift = f.drift;
             }
             return w;

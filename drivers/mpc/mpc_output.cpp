@@ -2,6 +2,8 @@
 // long messages of at most 512 bytes for system exclusive.
 #include "mpc_state.h"
 
+#include "platform/clock.h"
+
 namespace pxmpc {
 namespace {
 
@@ -13,17 +15,29 @@ void send_short(OutPort& out, uint32_t message) {
         if (midiOutShortMsg(out.handle, message) != MIDIERR_NOTREADY) return;
 }
 
+// The device stamps the message with the moment its first byte arrived: an exclusive's end
+// may come a pass or a period after its start, or under another moment, and the message must
+// still leave where it began, as a short message leaves at the moment it was sent.
 void send_long(OutPort& out) {
     out.header->buffer_length = out.long_count.load();
     out.header->bytes_recorded = out.header->buffer_length;
     out.busy.store(true);
-    for (int i = 0; i < not_ready_retries; ++i)
-        if (midiOutLongMsg(out.handle, out.header, sizeof(MIDIHDR)) != MIDIERR_NOTREADY) return;
+    const platform::MomentScope moment(out.long_moment);
+    MMRESULT result = MIDIERR_NOTREADY;
+    for (int i = 0; i < not_ready_retries && result == MIDIERR_NOTREADY; ++i)
+        result = midiOutLongMsg(out.handle, out.header, sizeof(MIDIHDR));
+    // A buffer the device never took will hear no "done": freed here, or the port would refuse
+    // every later exclusive.
+    if (result != MMSYSERR_NOERROR && result != MIDIERR_STILLPLAYING) {
+        out.long_count.store(0);
+        out.busy.store(false);
+    }
 }
 
 void append_long(OutPort& out, uint8_t byte) {
     const uint32_t n = out.long_count.load();
     if (n >= long_buffer_bytes) return;
+    if (n == 0) out.long_moment = platform::moment_ns();
     out.header->data[n] = byte;
     out.long_count.store(n + 1);
 }

@@ -26,6 +26,9 @@ struct OutPort {
     MIDIHDR* header = nullptr;
     std::atomic<uint32_t> long_count{0};
     std::atomic<bool> busy{false};
+    // The moment the buffer's first byte arrived: the whole message stands for it, however
+    // much later its last byte comes.
+    uint64_t long_moment = 0;
 };
 
 struct InPort {

@@ -17,13 +17,16 @@ class VirtualOutput : public OutputDevice {
     void close() override {}
     bool send_short(const uint8_t* bytes, size_t count) override {
         std::lock_guard lock(mutex_);
-        sent_.push_back({false, {bytes, bytes + count}, platform::now_ns()});
+        sent_.push_back({false, {bytes, bytes + count}, platform::now_ns(), platform::moment_ns()});
         return true;
     }
     LongSend send_long(OutputHandle& handle, MIDIHDR* header) override {
         std::lock_guard lock(mutex_);
-        sent_.push_back(
-            {true, {header->data, header->data + header->buffer_length}, platform::now_ns()});
+        if (refuse_) return LongSend::full;
+        sent_.push_back({true,
+                         {header->data, header->data + header->buffer_length},
+                         platform::now_ns(),
+                         platform::moment_ns()});
         if (!hold_) return LongSend::done;
         held_.push_back({&handle, header});
         return LongSend::kept;
@@ -37,6 +40,10 @@ class VirtualOutput : public OutputDevice {
     void hold(bool on) {
         std::lock_guard lock(mutex_);
         hold_ = on;
+    }
+    void refuse(bool on) {
+        std::lock_guard lock(mutex_);
+        refuse_ = on;
     }
     void release() {
         std::vector<Held> done;
@@ -58,6 +65,7 @@ class VirtualOutput : public OutputDevice {
     std::vector<SentMessage> sent_;
     std::vector<Held> held_;
     bool hold_ = false;
+    bool refuse_ = false;
 };
 
 class VirtualInput : public InputDevice {
@@ -171,6 +179,10 @@ std::vector<SentMessage> virtual_output_messages(int index) {
 
 void hold_long_messages(int index, bool hold) {
     if (const std::shared_ptr<VirtualOutput> d = output_at(index)) d->hold(hold);
+}
+
+void refuse_long_messages(int index, bool refuse) {
+    if (const std::shared_ptr<VirtualOutput> d = output_at(index)) d->refuse(refuse);
 }
 
 void release_long_messages(int index) {

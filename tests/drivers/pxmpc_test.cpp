@@ -1,5 +1,6 @@
 // PXMPC on virtual multimedia devices: port numbering, names, output assembly, input.
 #include "mm_fixture.h"
+#include "platform/clock.h"
 
 #include <gmock/gmock.h>
 
@@ -224,6 +225,48 @@ TEST_F(PxmpcTest, LongExclusiveLeavesIn512ByteMessages) {
     EXPECT_EQ(joined, sysex);
 }
 
+// A long message stands for the moment its first byte reached the driver, whatever moment its
+// last byte comes under: the manager hands an exclusive's end over as its own record, which may
+// carry the moment of a period before (an end record without a time of its own) or after.
+TEST_F(PxmpcTest, LongMessageCarriesTheMomentOfItsFirstByte) {
+    constexpr uint64_t ms = 1000000;
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        uint64_t moment;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<uint64_t> moments; // of the long messages that leave
+    };
+    std::vector<uint8_t> data_600(600, 0x11);
+    const Case cases[] = {
+        {"end under an earlier moment",
+         {{{0xF0, 0x43, 0x10}, 40 * ms}, {{0xF7}, 39 * ms}},
+         {40 * ms}},
+        {"end a period later", {{{0xF0, 0x43}, 40 * ms}, {{0x10, 0xF7}, 41 * ms}}, {40 * ms}},
+        {"all under one moment", {{{0xF0, 0x7E, 0xF7}, 7 * ms}}, {7 * ms}},
+        // The second buffer's first byte is the 512th of the message.
+        {"two buffers", {{{0xF0}, 3 * ms}, {data_600, 5 * ms}, {{0xF7}, 2 * ms}}, {3 * ms, 5 * ms}},
+    };
+    const int dev = mmsystem::add_virtual_output("Out 1");
+    ASSERT_EQ(install(), 1);
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Piece& p : c.pieces) {
+            const platform::MomentScope moment(p.moment);
+            send(0, p.bytes);
+        }
+        std::vector<uint64_t> moments;
+        const auto sent = mmsystem::virtual_output_messages(dev);
+        for (size_t i = seen; i < sent.size(); ++i)
+            if (sent[i].is_long) moments.push_back(sent[i].moment_ns);
+        seen = sent.size();
+        EXPECT_EQ(moments, c.moments);
+    }
+}
+
 TEST_F(PxmpcTest, BusyLongBufferRefusesExclusiveBytesUntilDone) {
     const int dev = mmsystem::add_virtual_output("Out 1");
     mmsystem::hold_long_messages(dev, true);
@@ -236,6 +279,19 @@ TEST_F(PxmpcTest, BusyLongBufferRefusesExclusiveBytesUntilDone) {
     mmsystem::release_long_messages(dev);
     EXPECT_THAT(longs(dev), ElementsAre(std::vector<uint8_t>{0xF0, 0x7E, 0xF7},
                                         std::vector<uint8_t>{0xF0, 0x01, 0xF7}));
+}
+
+// An exclusive the device never takes (its queue stays full) is lost, but the port's long
+// buffer is free again: the next exclusive leaves.
+TEST_F(PxmpcTest, RefusedLongMessageLeavesThePortUsable) {
+    const int dev = mmsystem::add_virtual_output("Out 1");
+    ASSERT_EQ(install(), 1);
+    mmsystem::refuse_long_messages(dev, true);
+    send(0, {0xF0, 0x7E, 0xF7});
+    mmsystem::refuse_long_messages(dev, false);
+    EXPECT_EQ(driver.send(0xF0, 0), 1);
+    send(0, {0x01, 0xF7});
+    EXPECT_THAT(longs(dev), ElementsAre(std::vector<uint8_t>{0xF0, 0x01, 0xF7}));
 }
 
 TEST_F(PxmpcTest, InputReachesTheManagerByteByByte) {

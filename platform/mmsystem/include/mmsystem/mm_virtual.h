@@ -39,7 +39,8 @@ bool refresh_devices();
 struct SentMessage {
     bool is_long = false;
     std::vector<uint8_t> bytes;
-    uint64_t time_ns = 0; // platform::now_ns() when sent
+    uint64_t time_ns = 0;   // platform::now_ns() when sent
+    uint64_t moment_ns = 0; // platform::moment_ns() when sent: what a time-keeping device stamps
 };
 // Adds a device listed after the system's devices; returns its virtual index.
 int add_virtual_output(const std::string& name, uint16_t technology = MOD_MIDIPORT);
@@ -49,6 +50,8 @@ bool remove_virtual_devices();
 std::vector<SentMessage> virtual_output_messages(int index);
 void hold_long_messages(int index, bool hold);
 void release_long_messages(int index);
+// With refuse set, long messages are answered "not ready", as a device whose queue stays full.
+void refuse_long_messages(int index, bool refuse);
 // Feeds a virtual input as if the bytes arrived: one short message (status and data bytes),
 // or a piece of system exclusive. False when the input is not open.
 bool virtual_input_short(int index, const std::vector<uint8_t>& message);
