@@ -2,6 +2,7 @@
 
 #include "transport/transport_button.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -38,6 +39,7 @@ TransportBar::TransportBar(TransportHost& host, const TransportMetrics& metrics,
     setFocusPolicy(Qt::ClickFocus);
     setFixedHeight(metrics_.height());
     setMinimumWidth(75 * metrics_.column_unit + 4);
+    smpte_advance_ = std::max(1, QFontMetrics(metrics_.system_font).horizontalAdvance(u'0'));
 
     const QSize size = metrics_.button_size();
     for (int i = 0; i < kTransportButtons; ++i) {

@@ -132,6 +132,10 @@ TEST_F(BarTest, RepaintsOnlyTheFieldWhoseTextChanged) {
         {"the tempo", [this] { host.song_tempo = 121; }, TransportField::tempo},
     };
     for (const auto& s : steps) {
+        // A change made within a frame of the last paint is painted at the frame's end: the
+        // step before is painted whole before this one is measured.
+        ASSERT_TRUE(wait_until([&] { return !bar->repaint_pending(); })) << s.what;
+        flush();
         paints.reset();
         s.change();
         bar->refresh();

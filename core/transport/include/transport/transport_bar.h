@@ -1,26 +1,34 @@
 // The transport bar (window class "Transport", child identifier 2): the five buttons, the song
 // position as bar:beat:tick and as SMPTE time, the sync mode, the meter and the tempo. The
 // meter, tempo and position fields step with a left (up) or right (down) click and repeat while
-// the mouse is held. It reads and commands the program only through its TransportHost, and
-// redraws a field only when what it shows has changed.
+// the mouse is held. It reads and commands the program only through its TransportHost. It
+// repaints only the characters whose text changed, at most once a screen frame, and nothing
+// while it is hidden or its window is minimised.
 #pragma once
 #include "transport/button_art.h"
+#include "transport/glyph_cells.h"
 #include "transport/repeat_timer.h"
 #include "transport/transport_dialogs.h"
 #include "transport/transport_host.h"
 #include "transport/transport_keys.h"
 #include "transport/transport_metrics.h"
 
+#include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace virella {
 
 class MessagePresenter;
 class TransportButton;
+
+// The texts the bar shows, each in its own area.
+enum class TransportText { smpte, sync, position, meter, tempo };
 
 // The six fields that step with a click.
 enum class TransportField { bars, beats, ticks, meter_beats, meter_unit, tempo };
@@ -81,8 +89,10 @@ class TransportBar : public QWidget {
     SmpteDisplay smpte_display() const { return smpte_; }
     void set_smpte_display(const SmpteDisplay& display);
 
-    // The click rectangle of a field, in the bar's coordinates.
+    // The click rectangle of a field, and the area a text is shown in, in the bar's
+    // coordinates.
     QRect field_rect(TransportField field) const;
+    QRect text_rect(TransportText text) const;
     QRect button_rect(TransportButtonId button) const;
 
     // ---- Goto and the moves; those that change the position do nothing while the clock runs
@@ -104,6 +114,15 @@ class TransportBar : public QWidget {
 
     // Replaces the source of the repeat timers (an empty factory restores Qt's).
     void set_repeat_timer_factory(RepeatTimerFactory factory);
+    // Replaces the clock (milliseconds) and the timers that pace repaints to the screen's frame
+    // rate (empty ones restore the steady clock and Qt's timers). A change is painted at once
+    // when the last paint is a frame's interval old; the changes made within the interval are
+    // painted together when it ends.
+    void set_paint_pacing(std::function<int64_t()> clock_ms, RepeatTimerFactory timers);
+    // Whether changes wait for the end of a frame's interval or for a minimised window.
+    bool repaint_pending() const { return !pending_.isEmpty(); }
+    // The milliseconds of one frame of the bar's screen.
+    int frame_interval_ms() const;
 
   signals:
     // The tempo text was redrawn (the tempo dialog refreshes from it).
@@ -117,6 +136,7 @@ class TransportBar : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Shown {
@@ -160,7 +180,26 @@ class TransportBar : public QWidget {
     QRect meter_rect() const;
     QRect tempo_rect() const;
 
-    void paint_position(QPainter& p);
+    // Repaints `area` now, or with the next frame when one was painted within this frame.
+    void repaint_area(const QRegion& area);
+    void end_frame_interval();
+    int64_t paint_clock_ms() const;
+    // The two counters draw each character in a cell of a row: the cells from `origin`, and
+    // the area their repaints keep to.
+    struct CellRow {
+        QPoint origin;
+        QSize cell;
+        QRect area;
+        int cells = 0;
+    };
+    CellRow smpte_row() const;
+    CellRow position_row() const;
+    QRect position_window() const;
+    void show_text(QString& shown, const QString& text, const CellRow& row);
+    void prepare_glyphs();
+    void paint_cells(QPainter& p, const QRegion& region, const GlyphCells& glyphs,
+                     const QString& text, const CellRow& row);
+    void paint_position(QPainter& p, const QRegion& region);
     void paint_meter(QPainter& p);
     void paint_tempo(QPainter& p);
 
@@ -182,6 +221,18 @@ class TransportBar : public QWidget {
     std::unique_ptr<RepeatTimer> repeat_;
     std::optional<TransportField> held_field_;
     bool held_up_ = true;
+
+    std::function<int64_t()> paint_clock_;
+    RepeatTimerFactory paint_timer_factory_;
+    std::unique_ptr<RepeatTimer> pacer_;
+    bool pacing_ = false; // changes wait for the end of the last paint's frame interval
+    bool painted_ = false;
+    int64_t last_paint_ms_ = 0;
+    QRegion pending_;                  // the changes that wait
+    QPointer<QWidget> watched_window_; // minimised with changes pending: its restore paints
+    GlyphCells smpte_glyphs_, position_glyphs_;
+    qreal glyph_ratio_ = 0; // the pixel ratio the glyphs were drawn for
+    int smpte_advance_ = 1; // of a character of the fixed system font
 };
 
 } // namespace virella
