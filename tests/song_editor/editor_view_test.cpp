@@ -62,7 +62,8 @@ TEST_F(EditorTest, AChangedNoteRepaintsItsCellAlone) {
     set_up([](Song& s) { s.patinfo[0].events = notes_in({3}, 4); });
     set_up([](Song& s) { s.patinfo[0].events = notes_in({3, 4}, 5); });
     EXPECT_EQ(editor().cells_invalidated(), 1);
-    EXPECT_EQ(editor().layout().at(0, 3), Fill::grey);
+    // Track 1 is the current track, so selected, and with no region every bar is marked.
+    EXPECT_EQ(editor().layout().at(0, 3), Fill::black);
 }
 
 TEST_F(EditorTest, AWideWindowShowsAtMost27Bars) {

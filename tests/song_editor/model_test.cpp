@@ -95,10 +95,17 @@ TEST(EditorLayout, MarkedBarsOfASelectedTrackShadeAroundItsNote) {
     editing::RegionList regions;
     EditorLayout l;
     l.first_bar = 1, l.top = 0, l.bars = 6, l.rows = 2;
+    // With no region marked every bar counts as marked (Mark All).
+    lay_out(l, song, index, regions);
+    const std::vector<Fill> all = {Fill::light, Fill::light, Fill::black,
+                                   Fill::light, Fill::light, Fill::light};
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(l.at(0, j), all[size_t(j)]) << "no region, bar " << j + 1;
+    regions.add(bar(8), bar(10) - 1); // marked, but outside the view
     lay_out(l, song, index, regions);
     const std::vector<Fill> unmarked = {Fill::white, Fill::white, Fill::grey,
                                         Fill::white, Fill::white, Fill::white};
     for (int j = 0; j < 6; ++j) EXPECT_EQ(l.at(0, j), unmarked[size_t(j)]) << j;
+    regions.clear();
     regions.add(bar(2), bar(5) - 1);
     lay_out(l, song, index, regions);
     const std::vector<Fill> marked = {Fill::white, Fill::light, Fill::black,

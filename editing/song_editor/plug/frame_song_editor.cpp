@@ -53,18 +53,18 @@ class FrameSongEditorHost : public SongEditorHost {
 
 // The host is built before the view that asks it.
 struct HostFirst {
-    explicit HostFirst(Frame& frame) : host(frame) {}
-    FrameSongEditorHost host;
+    explicit HostFirst(Frame& frame) : frame_host(frame) {}
+    FrameSongEditorHost frame_host;
 };
 
 class FrameSongEditor : private HostFirst, public SongEditorView {
   public:
-    explicit FrameSongEditor(Frame& frame) : HostFirst(frame), SongEditorView(host) {
+    explicit FrameSongEditor(Frame& frame) : HostFirst(frame), SongEditorView(frame_host) {
         // The song position's block follows the run: the frame's position notices do not
         // reach this view, so the position is looked at on a timer of its own.
         follow_.setInterval(100);
         QObject::connect(&follow_, &QTimer::timeout, this, [this] {
-            const Song& s = host.document().song();
+            const Song& s = frame_host.document().song();
             if (s.song_position != shown_) {
                 shown_ = s.song_position;
                 notify(view_position, -1);
