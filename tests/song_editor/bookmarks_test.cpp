@@ -171,5 +171,23 @@ TEST_F(BookmarkTest, TheHeadersButtonOpensTheDialogAndTheRealOneBookmarkDialogSt
     EXPECT_EQ(song().bookmarks[0].time, bar(7) + 480 + 10);
 }
 
+TEST_F(BookmarkTest, AltKeysActAsTheButtons) {
+    dialogs_.answers = {BookmarkChoice{"verse", bar(5)}, BookmarkChoice{"coda", bar(12)}};
+    QStringList after_edit;
+    ModalScript script;
+    script.then("EDITBOOKMARKS", [&](QDialog& d) {
+        QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        select_line(d, 0);
+        QTest::keyClick(&d, Qt::Key_E, Qt::AltModifier);
+        after_edit = lines(d);
+        select_line(d, 0);
+        QTest::keyClick(&d, Qt::Key_G, Qt::AltModifier);
+    });
+    ASSERT_TRUE(frame_->command(808));
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(after_edit, QStringList{" 12:01:000\tcoda"});
+    EXPECT_EQ(song().song_position, bar(12));
+}
+
 } // namespace
 } // namespace virella::test

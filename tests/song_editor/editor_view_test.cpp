@@ -1,5 +1,6 @@
 // The song editor's cells, its keys, Insert and Delete time, and its redraw on 2000 and 2001.
 #include "editor_fixture.h"
+#include "help_window.h"
 
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -277,6 +278,29 @@ TEST_F(EditorTest, ARefreshAskingForItReanchorsOnThePositionsBar) {
     editor().notify(view_changed, changed_lparam(0, true) & ~0xFFFF);
     EXPECT_EQ(editor().layout().first_bar, 30u);
     EXPECT_EQ(editor().horizontal_bar()->value(), 30);
+}
+
+TEST_F(EditorTest, AnInsertPastTheLargestTimeIsRefusedWithAMessage) {
+    open_window();
+    set_up([](Song& s) {
+        s.patinfo[0].events = {Event{0x90, bar(1), 60, 90, 0}, Event{0x80, bar(1) + 9, 60, 0, 0},
+                               Event{0x90, 0xFFFFF800u, 60, 90, 0},
+                               Event{0x80, 0xFFFFF810u, 60, 0, 0},
+                               Event{DATA_END, 0xFFFFF820u, 0, 0, 0}};
+    });
+    click(0, 1);
+    presenter_.shown.clear();
+    key(Qt::Key_Insert);
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0].text, "Out of Range.");
+    EXPECT_EQ(song().patinfo[0].events[2].time, 0xFFFFF800u);
+    EXPECT_FALSE(song().changed);
+}
+
+TEST_F(EditorTest, F1OpensTheSongEditorsHelpTopic) {
+    open_window();
+    key(Qt::Key_F1);
+    EXPECT_EQ(frame_->help()->current().fragment(), "ctx501");
 }
 
 } // namespace
