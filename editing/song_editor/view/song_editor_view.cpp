@@ -366,8 +366,8 @@ void SongEditorView::shift_time(bool insert) {
     });
     if (result != Msg::none)
         host_.report(result);
-    else if (!done && host_.playing())
-        host_.beep();
+    else if (!done && host_.document().clock_running())
+        host_.beep(); // refused: the engine reads the song while the clock runs
 }
 
 void SongEditorView::keyPressEvent(QKeyEvent* event) {
