@@ -214,10 +214,12 @@ TEST_F(EditorTest, InsertAndDeleteAreRefusedWhileTheClockRuns) {
     const std::vector<Event> before = song().patinfo[0].events;
     frame_->document().clock_running = [] { return true; };
     labels.clear();
+    const int beeps = frame_->beeps();
     key(Qt::Key_Insert);
     key(Qt::Key_Delete);
     frame_->document().clock_running = [] { return false; };
     EXPECT_TRUE(labels.empty());
+    EXPECT_EQ(frame_->beeps(), beeps + 2);
     ASSERT_EQ(song().patinfo[0].events.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(song().patinfo[0].events[i].time, before[i].time);
