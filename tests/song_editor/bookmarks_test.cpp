@@ -30,6 +30,7 @@ QStringList lines(QDialog& d) {
 
 void select_line(QDialog& d, int row) {
     auto* list = d.findChild<QListWidget*>("listbox 101");
+    ASSERT_TRUE(list && row < list->count()) << "no line " << row;
     list->setCurrentRow(row);
     list->item(row)->setSelected(true);
 }
@@ -176,9 +177,13 @@ TEST_F(BookmarkTest, AltKeysActAsTheButtons) {
     QStringList after_edit;
     ModalScript script;
     script.then("EDITBOOKMARKS", [&](QDialog& d) {
+        // A mnemonic presses its button a moment later, as a click shows it.
+        auto* list = d.findChild<QListWidget*>("listbox 101");
         QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        if (!QTest::qWaitFor([&] { return list->count() == 1; }, 2000)) return d.reject();
         select_line(d, 0);
         QTest::keyClick(&d, Qt::Key_E, Qt::AltModifier);
+        if (!QTest::qWaitFor([&] { return dialogs_.answers.empty(); }, 2000)) return d.reject();
         after_edit = lines(d);
         select_line(d, 0);
         QTest::keyClick(&d, Qt::Key_G, Qt::AltModifier);
