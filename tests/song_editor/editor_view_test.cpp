@@ -271,6 +271,23 @@ TEST_F(EditorTest, TheHorizontalBarMovesThePositionAndTheViewTogether) {
     EXPECT_EQ(editor().layout().first_bar, 1u);
 }
 
+TEST_F(EditorTest, CtrlPageKeysPageThePositionAndTheVerticalBarLeavesTheSelection) {
+    open_window();
+    set_up([](Song& s) { s.patinfo[0].events = notes_in({1}, 80); });
+    const uint32_t page = uint32_t(editor().layout().bars);
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(song().song_position, bar(1 + page));
+    EXPECT_EQ(song().current_track, 0) << "the track does not move";
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(song().song_position, bar(1));
+    const std::vector<int> before = selected(song());
+    editor().vertical_bar()->setValue(10);
+    run_ms(5);
+    EXPECT_EQ(editor().layout().top, 10);
+    EXPECT_EQ(editor().layout().track_texts[0].substr(0, 3), "11 ");
+    EXPECT_EQ(selected(song()), before);
+}
+
 TEST_F(EditorTest, ARefreshAskingForItReanchorsOnThePositionsBar) {
     open_window();
     set_up([](Song& s) { s.patinfo[0].events = notes_in({1}, 80); });
