@@ -109,7 +109,7 @@ void redraw(benchmark::State& st, bool long_tracks) {
         lay_out(l, song_of(long_tracks), index_of(long_tracks), regions());
         QPainter p(&image());
         p.fillRect(image().rect(), Qt::white);
-        cells = paint_editor(p, l, g, EditorColours{}, image().rect());
+        cells = paint_editor(p, l, g, EditorColours{}, QRegion(image().rect()));
     }
     st.counters["cells"] = cells;
 }

@@ -3,6 +3,7 @@
 #include "help_window.h"
 
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace virella::test {
@@ -65,6 +66,23 @@ TEST_F(EditorTest, AChangedNoteRepaintsItsCellAlone) {
     EXPECT_EQ(editor().cells_invalidated(), 1);
     // Track 1 is the current track, so selected, and with no region every bar is marked.
     EXPECT_EQ(editor().layout().at(0, 3), Fill::black);
+}
+
+TEST_F(EditorTest, TwoChangedCellsFarApartAreInvalidatedAndPaintedAlone) {
+    open_window();
+    set_up([](Song& s) { s.patinfo[0].events = notes_in({3}, 30); });
+    set_up([](Song& s) {
+        s.patinfo[1].events = notes_in({1}, 2);
+        s.patinfo[20].events = notes_in({20}, 21);
+    });
+    EXPECT_EQ(editor().cells_invalidated(), 2);
+    // What the view asked to repaint, painted: the two cells, not the rectangle around them.
+    const song_editor::EditorGeometry& g = editor().geometry();
+    const QRegion dirty =
+        QRegion(song_editor::cell_rect(g, 1, 0)) + QRegion(song_editor::cell_rect(g, 20, 19));
+    QImage image(editor().size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    EXPECT_EQ(song_editor::paint_editor(p, editor().layout(), g, {}, dirty), 2);
 }
 
 TEST_F(EditorTest, AWideWindowShowsAtMost27Bars) {

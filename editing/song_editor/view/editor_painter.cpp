@@ -77,18 +77,19 @@ void paint_track(QPainter& p, const EditorLayout& l, const EditorGeometry& g,
 } // namespace
 
 int paint_editor(QPainter& p, const EditorLayout& l, const EditorGeometry& g,
-                 const EditorColours& c, const QRect& dirty) {
+                 const EditorColours& c, const QRegion& dirty) {
     if (dirty.intersects(header_rect(g, l.bars))) paint_header(p, l, g, c);
     for (int r = 0; r < l.rows; ++r)
         if (dirty.intersects(track_rect(g, r))) paint_track(p, l, g, c, r);
     int drawn = 0;
     p.setPen(c.text);
     for (int r = 0; r < l.rows; ++r) {
-        if (!dirty.intersects(QRect(g.grid_left(), g.row_y(r), g.bar_x(l.bars), g.line_height + 1)))
+        if (!dirty.intersects(QRect(g.grid_left(), g.row_y(r), g.bar_x(l.bars) - g.grid_left() + 1,
+                                    g.line_height)))
             continue;
         for (int j = 0; j < l.bars; ++j) {
             const QRect cell = cell_rect(g, r, j);
-            if (!dirty.intersects(cell.adjusted(0, 0, 1, 1))) continue;
+            if (!dirty.intersects(cell)) continue;
             // The outline is shared with the neighbours: a cell draws its top and left edges and
             // the rectangle's one-pixel overhang gives the bottom and right ones.
             p.fillRect(cell.adjusted(1, 1, 0, 0), fill_colour(l.at(r, j), c));

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 
@@ -23,6 +24,6 @@ QRect header_rect(const EditorGeometry& g, int bars);
 
 // Paints the parts of the view that meet `dirty`; returns the number of cells drawn.
 int paint_editor(QPainter& p, const EditorLayout& l, const EditorGeometry& g,
-                 const EditorColours& c, const QRect& dirty);
+                 const EditorColours& c, const QRegion& dirty);
 
 } // namespace virella::song_editor

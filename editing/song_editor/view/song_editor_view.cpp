@@ -148,7 +148,7 @@ void SongEditorView::invalidate_changes(const EditorLayout& before) {
             update(track_rect(geometry_, r));
         for (int j = 0; j < l.bars; ++j)
             if (before.at(r, j) != l.at(r, j)) {
-                update(cell_rect(geometry_, r, j).adjusted(0, 0, 1, 1));
+                update(cell_rect(geometry_, r, j)); // its outline is shared with the neighbours'
                 ++invalidated_;
             }
     }
@@ -185,8 +185,11 @@ void SongEditorView::paintEvent(QPaintEvent* event) {
     p.setClipRect(client);
     colours_.text = palette().color(QPalette::WindowText);
     colours_.window = palette().color(QPalette::Base);
-    p.fillRect(event->rect() & client, colours_.window);
-    painted_ = paint_editor(p, layout_, geometry_, colours_, event->rect());
+    // The region, not its bounding rectangle: two changed cells far apart repaint two cells.
+    const QRegion dirty = event->region() & client;
+    for (const QRect& r : dirty) p.fillRect(r, colours_.window);
+    painted_ = paint_editor(p, layout_, geometry_, colours_, dirty);
+    ++paints_;
 }
 
 void SongEditorView::resizeEvent(QResizeEvent* event) {

@@ -39,7 +39,9 @@ class SongEditorView : public ViewWindow {
     QPushButton* bookmarks_button() const { return button_; }
     // Cells whose fill differed from what was drawn at the last layout, and so were repainted.
     int cells_invalidated() const { return invalidated_; }
+    // Cells drawn by the last paint, and the paints so far.
     int cells_painted() const { return painted_; }
+    int paints() const { return paints_; }
     // The Edit Book Marks dialog (the header's button and command 808).
     void edit_bookmarks();
     int client_width() const;
@@ -100,6 +102,7 @@ class SongEditorView : public ViewWindow {
     bool full_repaint_ = true;
     int invalidated_ = 0;
     int painted_ = 0;
+    int paints_ = 0;
 };
 
 } // namespace virella
