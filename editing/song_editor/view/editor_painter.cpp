@@ -82,7 +82,6 @@ int paint_editor(QPainter& p, const EditorLayout& l, const EditorGeometry& g,
     for (int r = 0; r < l.rows; ++r)
         if (dirty.intersects(track_rect(g, r))) paint_track(p, l, g, c, r);
     int drawn = 0;
-    p.setPen(c.text);
     for (int r = 0; r < l.rows; ++r) {
         if (!dirty.intersects(QRect(g.grid_left(), g.row_y(r), g.bar_x(l.bars) - g.grid_left() + 1,
                                     g.line_height)))
@@ -90,10 +89,10 @@ int paint_editor(QPainter& p, const EditorLayout& l, const EditorGeometry& g,
         for (int j = 0; j < l.bars; ++j) {
             const QRect cell = cell_rect(g, r, j);
             if (!dirty.intersects(cell)) continue;
-            // The outline is shared with the neighbours: a cell draws its top and left edges and
-            // the rectangle's one-pixel overhang gives the bottom and right ones.
+            // The outline is shared with the neighbours: a cell draws its own square one pixel
+            // larger in the outline's colour, then its fill inside. Solid fills, no pen strokes.
+            p.fillRect(QRect(cell.topLeft(), cell.size() + QSize(1, 1)), c.text);
             p.fillRect(cell.adjusted(1, 1, 0, 0), fill_colour(l.at(r, j), c));
-            p.drawRect(cell);
             ++drawn;
         }
     }
