@@ -62,7 +62,7 @@ constexpr CommandInfo kCommands[] = {
     {803, popup_goto, "&End of Song", "", 175, R::not_running, C::none, B, N, N},
     {804, popup_goto, "Pre&vious Measure", "", 145, R::not_running, C::none, B, N, N},
     {805, popup_goto, "&Next Measure", "", 146, R::not_running, C::none, B, N, N},
-    {808, popup_goto, "&Bookmark...", "", 147, R::not_running, C::none, N, true, N},
+    {808, popup_goto, "&Bookmark...", "", 147, R::not_running, C::none, true, true, N},
 
     {400, popup_conductor, "&Tempo...", "", 161, R::always, C::tempo_dialog, B, N, N},
     {402, popup_conductor, "&Meter Map...", "", 162, R::meter_map, C::none, B, N, N},
