@@ -85,6 +85,21 @@ TEST_F(EditorTest, TwoChangedCellsFarApartAreInvalidatedAndPaintedAlone) {
     EXPECT_EQ(song_editor::paint_editor(p, editor().layout(), g, {}, dirty), 2);
 }
 
+// While the song plays the frame's position notices move the block over the current bar.
+TEST_F(EditorTest, ThePositionBlockFollowsTheSongWhilePlaying) {
+    open_window();
+    set_up([](Song& s) { s.patinfo[0].events = notes_in({1, 2, 3, 4, 5, 6, 7, 8}, 9); });
+    ASSERT_EQ(editor().layout().position_column, 0);
+    ASSERT_TRUE(frame_->command(150));
+    ASSERT_TRUE(run_until([&] { return song().song_position >= bar(3); }));
+    frame_->command(152);
+    ASSERT_TRUE(run_until([&] { return !frame_->engine().clock_running(); }));
+    run_ms(5);
+    const int column = int(song().song_position / kBar) - int(editor().layout().first_bar - 1);
+    EXPECT_GE(column, 2);
+    EXPECT_EQ(editor().layout().position_column, column);
+}
+
 TEST_F(EditorTest, AWideWindowShowsAtMost27Bars) {
     open_window();
     const int w = editor().geometry().char_width;
@@ -261,9 +276,10 @@ TEST_F(EditorTest, ThePositionBlockFollowsThePositionAndReanchorsOutsideTheView)
     editor().notify(view_position, -1);
     EXPECT_EQ(editor().layout().first_bar, 1u);
     EXPECT_EQ(editor().layout().position_column, 2);
-    // A position moved by the run reaches the view without a notice of its own.
+    // A position moved elsewhere reaches the view through the document's notice.
     frame_->engine().set_position(bar(50));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor().layout().first_bar == 50; }, 5000));
+    frame_->document().position_moved();
+    EXPECT_EQ(editor().layout().first_bar, 50u);
     EXPECT_EQ(editor().layout().position_column, 0);
 }
 

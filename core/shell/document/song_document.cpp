@@ -104,6 +104,7 @@ void SongDocument::redraw_all(bool full, int sender) {
 }
 
 void SongDocument::position_moved(int sender) {
+    send(view_position, Audience::song_editor, -1, sender);
     send(view_position, Audience::time_views, -1, sender);
     send(view_position, Audience::note_views, -1, sender);
     send(view_position, Audience::faders, -1);

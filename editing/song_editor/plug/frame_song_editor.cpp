@@ -24,11 +24,15 @@ class FrameSongEditorHost : public SongEditorHost {
     MessagePresenter& presenter() override { return frame_.tracks().presenter(); }
     bool playing() override { return frame_.engine().clock_running(); }
     // The engine sends a position chosen while stopped to the manager from the frame timer.
+    // The editor has already placed its own view: the notice goes to the other views only.
     void set_position(uint32_t ticks) override {
         frame_.engine().set_position(ticks);
+        moving_ = true;
         frame_.document().position_moved();
+        moving_ = false;
         if (frame_.transport()) frame_.transport()->refresh();
     }
+    bool moving() const { return moving_; }
     void rewind() override {
         frame_.engine().rewind();
         if (frame_.transport()) frame_.transport()->refresh();
@@ -49,6 +53,7 @@ class FrameSongEditorHost : public SongEditorHost {
   private:
     Frame& frame_;
     QtBookmarkDialogs qt_dialogs_;
+    bool moving_ = false;
 };
 
 // The host is built before the view that asks it.
@@ -59,23 +64,11 @@ struct HostFirst {
 
 class FrameSongEditor : private HostFirst, public SongEditorView {
   public:
-    explicit FrameSongEditor(Frame& frame) : HostFirst(frame), SongEditorView(frame_host) {
-        // The song position's block follows the run: the frame's position notices do not
-        // reach this view, so the position is looked at on a timer of its own.
-        follow_.setInterval(100);
-        QObject::connect(&follow_, &QTimer::timeout, this, [this] {
-            const Song& s = frame_host.document().song();
-            if (s.song_position != shown_) {
-                shown_ = s.song_position;
-                notify(view_position, -1);
-            }
-        });
-        follow_.start();
+    explicit FrameSongEditor(Frame& frame) : HostFirst(frame), SongEditorView(frame_host) {}
+    void notify(uint16_t command, int32_t lparam) override {
+        if (command == view_position && frame_host.moving()) return;
+        SongEditorView::notify(command, lparam);
     }
-
-  private:
-    QTimer follow_;
-    uint32_t shown_ = 0;
 };
 
 SongEditorView* editor_of(Frame& frame) {
