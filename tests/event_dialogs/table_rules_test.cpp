@@ -173,8 +173,8 @@ struct Spin {
 // Table dialogs: time 101..103 with spins 120..125, channel 104 with 126/127, then their own
 // fields. The Note dialog: fields 101..109 with spins 120 + 2 x (field - 101).
 const Spin kSpins[] = {
-    {"NOTE", 105, 128, "127", "0"},
-    {"NOTE", 105, 129, "0", "127"},
+    {"NOTE", 105, 128, "127", "1"},
+    {"NOTE", 105, 129, "1", "127"},
     {"NOTE", 105, 128, "64", "65"},
     {"NOTE", 104, 126, "G8", "C-2"},
     {"NOTE", 104, 127, "C-2", "G8"},

@@ -26,6 +26,8 @@ std::string_view message_text(Msg msg) {
         return "Out of Range.";
     case Msg::invalid_entry:
         return "Invalid Entry.";
+    case Msg::bad_controller_name:
+        return "Bad controller name.";
     case Msg::map_full:
         return "Map is full.";
     case Msg::conductor_full:

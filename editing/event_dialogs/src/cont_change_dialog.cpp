@@ -4,6 +4,7 @@
 #include "event_table.h"
 
 #include "editing/controller_names.h"
+#include "model/messages.h"
 
 #include <QString>
 #include <array>
@@ -14,8 +15,6 @@ namespace virella {
 namespace {
 
 constexpr int16_t kNameLimit = 21; // "RESET ALL CONTROLLERS"
-// Message 39 of the string table.
-constexpr const char* kBadControllerName = "Bad controller name.";
 
 // The controller whose name equals the text, letter case ignored.
 std::optional<uint8_t> controller_of(const char* text) {
@@ -47,9 +46,11 @@ std::optional<EventFields> run_cont_change_dialog(QWidget* owner, const EventDia
     // was, its time and channel included.
     const std::optional<uint8_t> controller = controller_of(name.data());
     if (!controller) {
-        context.presenter.show(owner, QString::fromLatin1(kBadControllerName),
-                               QString::fromLatin1(kMessageTitle), MessageButtons::ok,
-                               MessageIcon::none);
+        context.presenter.show(
+            owner,
+            QString::fromUtf8(message_text(Msg::bad_controller_name).data(),
+                              qsizetype(message_text(Msg::bad_controller_name).size())),
+            QString::fromLatin1(kMessageTitle), MessageButtons::ok, MessageIcon::none);
         return std::nullopt;
     }
     EventFields out = initial;

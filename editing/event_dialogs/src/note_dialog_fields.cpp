@@ -42,7 +42,7 @@ FieldLimits NoteDialog::limits(Field f) const {
     case dur_ticks:
         return at.tick;
     case velocity:
-        return {0, 127};
+        return {1, 127}; // a note-on of velocity 0 is a note-off: the note would have no start
     case dur_bars:
         return {0, 999};
     case dur_beats:

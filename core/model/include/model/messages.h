@@ -22,6 +22,7 @@ enum class Msg : uint16_t {
     unsupported_midi = 34,
     smpte_unsupported = 35,
     extra_tracks = 36,
+    bad_controller_name = 39,
     bar_defined = 40,
     cant_shift_ahead = 41,
     cant_open = 42,
