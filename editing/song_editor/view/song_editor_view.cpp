@@ -167,8 +167,13 @@ void SongEditorView::notify(uint16_t command, int32_t lparam) {
         relayout((lparam >> 16) != 0);
         return;
     case view_position: {
+        // Five times a second while playing: nothing to lay out while the bar stays the same.
         const uint32_t bar = bar_of(song(), song().song_position);
-        relayout(bar < first_bar_ || bar >= first_bar_ + uint32_t(layout_.bars));
+        const bool outside = bar < first_bar_ || bar >= first_bar_ + uint32_t(layout_.bars);
+        if (!outside && layout_.first_bar == first_bar_ &&
+            layout_.position_column == int(bar - first_bar_))
+            return;
+        relayout(outside);
         return;
     }
     case kEditBookmarks:
