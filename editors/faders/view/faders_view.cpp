@@ -36,6 +36,8 @@ FadersView::FadersView(FadersHost& host, QWidget* parent)
         bar->setSingleStep(1);
         bar->setPageStep(10);
         bar->setFocusPolicy(Qt::NoFocus);
+        // The thumb stands where the shown value is, 0 at the bottom, from the start.
+        bar->setValue(kFaderMax - follow_.value(i));
         connect(bar, &QScrollBar::valueChanged, this, [this, i](int p) { moved(i, p); });
         faders_[size_t(i)] = bar;
     }

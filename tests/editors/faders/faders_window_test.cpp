@@ -3,6 +3,7 @@
 // the song forward, and moves made while recording are kept in the take and played back.
 #include "fader_drag.h"
 #include "faders_view.h"
+#include "help_window.h"
 #include "sheet_fixture.h"
 
 #include <QComboBox>
@@ -164,6 +165,12 @@ TEST_F(FadersWindow, TabMovesBetweenTheCombosAndF1AsksForHelp) {
     QTest::keyClick(f.port_box(), Qt::Key_Tab);
     EXPECT_TRUE(f.controller_box()->hasFocus());
     EXPECT_EQ(f.controller_box()->currentIndex(), 7);
+    const QUrl before = frame_->help()->current();
+    QTest::keyClick(f.port_box(), Qt::Key_F1);
+    EXPECT_TRUE(frame_->help()->isVisible());
+    EXPECT_NE(frame_->help()->current(), before);
+    EXPECT_TRUE(frame_->help()->current().toString().contains("510"))
+        << frame_->help()->current().toString().toStdString();
 }
 
 TEST_F(FadersWindow, MovesWhileRecordingAreKeptInTheTakeAndPlayedBack) {
