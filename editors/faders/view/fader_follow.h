@@ -21,8 +21,8 @@ class FaderFollow {
     uint32_t position() const { return position_; }
 
     // From the start of every track: the track settings first (volume, pan), then the
-    // controller's changes before the song position. Returns the channels whose value changed
-    // as a bit mask.
+    // controller's changes up to the song position, those at it included. Returns the channels
+    // whose value changed as a bit mask.
     uint16_t rescan(const Song& song, int port, int controller);
     // From each track's resume point up to the song position. A backward move changes nothing.
     uint16_t follow(const Song& song, int port, int controller);
@@ -30,7 +30,8 @@ class FaderFollow {
   private:
     bool plays_here(const Song& song, int track, int port) const;
     uint32_t checked_resume(const Track& track, int index) const;
-    void scan_track(const Song& song, int track, int controller, uint16_t& changed);
+    void scan_track(const Song& song, int track, int controller, bool from_start,
+                    uint16_t& changed);
     void show(int channel, int value, uint16_t& changed);
 
     std::array<int, kFaderCount> values_{};

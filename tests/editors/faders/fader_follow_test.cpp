@@ -88,10 +88,11 @@ TEST(FaderFollow, FollowsForwardOnlyAndARescanGoesBack) {
         int expected;
         uint32_t resume;
     } steps[] = {
-        {50, false, 10, 1},  {100, false, 10, 1}, // an event at the position is not yet played
+        {50, false, 10, 1},  {100, false, 20, 3}, // the events at the position are what a start
+                                                  // there plays first
         {150, false, 20, 3}, {500, false, 30, 4}, // the resume point stays on the end
         {50, false, 30, 4},                       // backwards: nothing changes
-        {120, false, 30, 4}, {50, true, 10, 1},
+        {120, false, 30, 4}, {50, true, 10, 1},   {0, true, 10, 1},
     };
     for (const Step& st : steps) {
         s.song_position = st.position;
