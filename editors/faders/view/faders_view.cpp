@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -36,6 +37,10 @@ FadersView::FadersView(FadersHost& host, QWidget* parent)
         bar->setSingleStep(1);
         bar->setPageStep(10);
         bar->setFocusPolicy(Qt::NoFocus);
+        // A dark thumb on the light groove, so that a fader's setting reads at a glance.
+        QPalette pal = bar->palette();
+        pal.setColor(QPalette::Button, QColor(88, 96, 112));
+        bar->setPalette(pal);
         // The thumb stands where the shown value is, 0 at the bottom, from the start.
         bar->setValue(kFaderMax - follow_.value(i));
         connect(bar, &QScrollBar::valueChanged, this, [this, i](int p) { moved(i, p); });
