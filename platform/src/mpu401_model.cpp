@@ -44,16 +44,16 @@ void Mpu401Model::feed_input(const uint8_t* bytes, size_t count) {
 }
 
 bool Mpu401Model::uart_mode() const {
-    std::lock_guard lock(mutex_);
     return core_.uart();
 }
 
 uint8_t Mpu401Model::selected_ports() const {
-    std::lock_guard lock(mutex_);
     return core_.selected();
 }
 
 uint8_t Mpu401Model::port_read(uint16_t offset) {
+    // A driver polls the status before every byte it sends: that poll takes no lock.
+    if (offset == 1) return core_.status(config_.always_busy);
     std::lock_guard lock(mutex_);
     return core_.read(offset, config_.always_busy);
 }
@@ -65,14 +65,12 @@ void Mpu401Model::port_write(uint16_t offset, uint8_t value) {
         command(value);
         return;
     }
-    uint8_t ports;
-    {
-        std::lock_guard lock(mutex_);
-        // Outside UART mode data bytes are command arguments we ignore.
-        if (!core_.uart()) return;
-        const bool multi = config_.revision & multi_port_bit;
-        ports = multi ? uint8_t(core_.selected() & config_.port_mask) : 1;
-    }
+    // Outside UART mode data bytes are command arguments we ignore. A data byte reads the mode
+    // and the selection without the lock: commands change them, and a driver writes its
+    // commands and data from one thread at a time.
+    if (!core_.uart()) return;
+    const bool multi = config_.revision & multi_port_bit;
+    const uint8_t ports = multi ? uint8_t(core_.selected() & config_.port_mask) : 1;
     send_to_ports(out_, ports, value);
 }
 
