@@ -1,6 +1,7 @@
 #include "track_sheet_view.h"
 
 #include "dialogs/message_presenter.h"
+#include "dialogs/new_view_menu.h"
 
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -16,11 +17,6 @@
 namespace virella {
 
 namespace {
-
-constexpr uint16_t kPopupCommands[] = {1110, 1117, 1111, 1112, 1113, 1114, 1115, 1116};
-constexpr const char* kPopupTexts[] = {
-    "Note Editor",        "Staff Window",      "Event List",         "Velocity Window",
-    "After Touch Window", "Pitch Bend Window", "Controllers Window", "Faders Window"};
 
 bool plays_while_running(int column) {
     return column == col_name || column == col_status || column == col_patch || column == col_vol ||
@@ -46,19 +42,9 @@ TrackSheetView::TrackSheetView(SheetHost& host, QWidget* parent)
         layout_.scroll_x = v;
         update();
     });
-    popup_ = new QMenu(this);
-    popup_->setObjectName("TrkSheetPopup");
-    for (size_t i = 0; i < std::size(kPopupCommands); ++i) {
-        QAction* a = popup_->addAction(QString::fromLatin1(kPopupTexts[i]));
-        a->setObjectName(QStringLiteral("popup_%1").arg(kPopupCommands[i]));
-        connect(a, &QAction::triggered, this,
-                [this, id = kPopupCommands[i]] { host_.command(id); });
-    }
-    connect(popup_, &QMenu::aboutToShow, this, [this] {
-        const auto actions = popup_->actions();
-        for (size_t i = 0; i < std::size(kPopupCommands); ++i)
-            actions[qsizetype(i)]->setEnabled(host_.command_enabled(kPopupCommands[i]));
-    });
+    popup_ = make_new_view_menu(
+        this, "TrkSheetPopup", [this](uint16_t id) { host_.command(id); },
+        [this](uint16_t id) { return host_.command_enabled(id); });
     scroll_timer_.setInterval(100);
     connect(&scroll_timer_, &QTimer::timeout, this, &TrackSheetView::autoscroll);
     measure();

@@ -1,6 +1,7 @@
 #include "song_editor_view.h"
 
 #include "bookmarks_dialog.h"
+#include "dialogs/new_view_menu.h"
 #include "editing/time_shift.h"
 
 #include <QKeyEvent>
@@ -19,10 +20,6 @@ using namespace song_editor;
 
 namespace {
 
-constexpr uint16_t kPopupCommands[] = {1110, 1117, 1111, 1112, 1113, 1114, 1115, 1116};
-constexpr const char* kPopupTexts[] = {
-    "Note Editor",        "Staff Window",      "Event List",         "Velocity Window",
-    "After Touch Window", "Pitch Bend Window", "Controllers Window", "Faders Window"};
 constexpr uint16_t kEditBookmarks = 2009;
 constexpr int kHelpContext = 501;
 constexpr uint32_t kLastBar = 999;
@@ -51,19 +48,9 @@ SongEditorView::SongEditorView(SongEditorHost& host, QWidget* parent)
     button_->setObjectName(QStringLiteral("button %1").arg(kEditBookmarks));
     button_->setFocusPolicy(Qt::NoFocus);
     connect(button_, &QPushButton::clicked, this, &SongEditorView::edit_bookmarks);
-    popup_ = new QMenu(this);
-    popup_->setObjectName("SongEditPopup");
-    for (size_t i = 0; i < std::size(kPopupCommands); ++i) {
-        QAction* a = popup_->addAction(QString::fromLatin1(kPopupTexts[i]));
-        a->setObjectName(QStringLiteral("popup_%1").arg(kPopupCommands[i]));
-        connect(a, &QAction::triggered, this,
-                [this, id = kPopupCommands[i]] { host_.command(id); });
-    }
-    connect(popup_, &QMenu::aboutToShow, this, [this] {
-        const auto actions = popup_->actions();
-        for (size_t i = 0; i < std::size(kPopupCommands); ++i)
-            actions[qsizetype(i)]->setEnabled(host_.command_enabled(kPopupCommands[i]));
-    });
+    popup_ = make_new_view_menu(
+        this, "SongEditPopup", [this](uint16_t id) { host_.command(id); },
+        [this](uint16_t id) { return host_.command_enabled(id); });
     scroll_timer_.setInterval(100);
     connect(&scroll_timer_, &QTimer::timeout, this, &SongEditorView::autoscroll);
     measure();
