@@ -8,7 +8,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2 librtmidi-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
   python3 python3-mido python3-rtmidi midicsv libsmf-dev abcmidi jack-midi-clock
-  desktop-file-utils lintian mscompress libglib2.0-bin
+  desktop-file-utils lintian mscompress libglib2.0-bin lilypond musescore3 poppler-utils
   fonts-dseg fonts-noto-core fonts-liberation2 xvfb xauth
 )
 missing=()
