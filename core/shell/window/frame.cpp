@@ -215,7 +215,7 @@ void Frame::create_permanent_views() {
         const PermanentView& p = kPermanentViews[i];
         ViewWindow* view = i == 0   ? make_track_sheet()
                            : i == 1 ? make_song_editor_view(*this)
-                                    : nullptr;
+                                    : make_tempo_map_view(*this);
         if (!view)
             view = new ViewWindow(QString::fromUtf8(p.class_name.data(), p.class_name.size()), 0);
         QMdiSubWindow* sub = mdi_->addSubWindow(view);
@@ -232,10 +232,19 @@ void Frame::create_permanent_views() {
 // The view of that type from the folder that builds it, if it is built.
 ViewWindow* Frame::make_plugged_view(int type) {
     switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return make_graph_editor_view(*this, type);
     case 5:
         return make_event_list_view(*this);
+    case 6:
+        return make_note_editor_view(*this);
     case 7:
         return make_faders_view(*this);
+    case 8:
+        return make_staff_view(*this);
     default:
         return nullptr;
     }

@@ -100,6 +100,11 @@ class Frame : public QMainWindow, private ViewBus {
     // The regions, the event filter and the clipboard of the edit commands.
     editing::EditState& edit_state() { return edit_; }
     int beeps() const { return beeps_; }
+    // The measures a time view's page shows: 1, 3 or 9 (Zoom In, Zoom Out).
+    int zoom_measures() const { return zoom_; }
+    const DisplayType& display() const { return deps_.display; }
+    // A staff view declares whether Print can run.
+    void set_staff_can_print(bool can) { staff_can_print_ = can; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
     void set_help_mode(bool on) { help_mode_ = on; }
@@ -203,7 +208,8 @@ class Frame : public QMainWindow, private ViewBus {
     bool last_view_tempo_ = false;
     bool help_mode_ = false;
     bool multi_track_ = false;
-    int zoom_ = 1;
+    int zoom_ = 3;
+    bool staff_can_print_ = false;
     int beeps_ = 0;
     int busy_ = 0;
     bool closing_ = false;

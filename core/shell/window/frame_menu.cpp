@@ -113,6 +113,7 @@ MenuFacts Frame::menu_facts() {
     f.multi_track = multi_track_;
     f.tempo_dialog = tempo_dialog_open();
     f.clipboard = !edit_.clipboard.empty();
+    f.staff_can_print = staff_can_print_;
     record_->fill_facts(f);
     return f;
 }
@@ -241,6 +242,7 @@ void Frame::run_dispatch_table() {
     add_transform_handlers();
     add_region_handlers();
     add_song_editor_commands(*this);
+    add_staff_commands(*this);
 }
 
 } // namespace virella

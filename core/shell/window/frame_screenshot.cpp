@@ -63,8 +63,8 @@ void schedule_dialog_screenshot(Frame& frame) {
         QTimer::singleShot(100, &frame, [&frame, id, name] {
             if (id != 0)
                 frame.command(id);
-            else if (!open_event_list_dialog(frame, name) && !open_song_editor_dialog(frame, name))
-                open_sysex_dialog(frame, name);
+            else
+                open_plugged_dialog(frame, name);
         });
     });
     wait->start();
