@@ -90,7 +90,7 @@ struct Note {
     bool tie_out = false;  // tied to the next piece (or past the line's end)
     bool selected = false; // drawn red; the staff window sets it
     // Horizontal offset of the head from its slot in head widths: -1, 0 or +1.
-    int head_offset() const { return second ? 1 : shifted ? -1 : 0; }
+    int head_offset() const { return (second ? 1 : 0) - (shifted ? 1 : 0); }
 };
 
 struct Rest {
