@@ -337,20 +337,19 @@ class JackOutput : public OutputDevice {
         }
         if (slot) close_slot(*slot, true);
     }
-    bool send_short(const uint8_t* bytes, size_t count) override {
-        write(bytes, count);
-        return true;
-    }
+    // A full ring takes nothing and says so: the caller tries again rather than lose it.
+    bool send_short(const uint8_t* bytes, size_t count) override { return write(bytes, count); }
     LongSend send_long(OutputHandle&, MIDIHDR* header) override {
-        write(header->data, header->buffer_length);
-        return LongSend::done;
+        return write(header->data, header->buffer_length) ? LongSend::done : LongSend::full;
     }
 
   private:
-    void write(const uint8_t* bytes, size_t count) {
+    // False when the ring has no room for the whole message now. A closed port or a message
+    // JACK cannot carry is dropped as taken: no retry would ever get it through.
+    bool write(const uint8_t* bytes, size_t count) {
         std::lock_guard lock(write_mutex_); // one writer at a time into the ring
-        if (!slot_ || count == 0 || count > 0xFFFF) return;
-        if (jack_ringbuffer_write_space(slot_->ring) < out_header + count) return;
+        if (!slot_ || count == 0 || count > 0xFFFF) return true;
+        if (jack_ringbuffer_write_space(slot_->ring) < out_header + count) return false;
         // The moment the message reached the device, on JACK's frame clock: now, less how long
         // ago the moment it stands for was.
         const jack_nframes_t arrived = frame_of_moment(slot_->client);
@@ -358,6 +357,7 @@ class JackOutput : public OutputDevice {
         std::memcpy(header + 2, &arrived, sizeof arrived);
         jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(header), out_header);
         jack_ringbuffer_write(slot_->ring, reinterpret_cast<const char*>(bytes), count);
+        return true;
     }
     std::string target_;
     std::mutex write_mutex_;

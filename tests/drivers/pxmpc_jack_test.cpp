@@ -175,11 +175,13 @@ struct FrameRecorder {
     struct Got {
         jack_nframes_t frame;
         uint8_t key;
+        uint8_t velocity;
     };
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
-    std::array<Got, 64> got{};
+    std::vector<Got> got;
     std::atomic<size_t> count{0};
+    explicit FrameRecorder(size_t capacity = 64) : got(capacity) {}
     static int process(jack_nframes_t frames, void* self) {
         auto* r = static_cast<FrameRecorder*>(self);
         void* buffer = jack_port_get_buffer(r->port, frames);
@@ -189,7 +191,7 @@ struct FrameRecorder {
             if (jack_midi_event_get(&e, buffer, i) != 0 || e.size != 3) continue;
             const size_t at = r->count.load();
             if (at < r->got.size()) {
-                r->got[at] = {start + e.time, e.buffer[1]};
+                r->got[at] = {start + e.time, e.buffer[1], e.buffer[2]};
                 r->count.store(at + 1);
             }
         }
@@ -206,6 +208,39 @@ struct FrameRecorder {
         if (client) jack_client_close(client);
     }
 };
+
+// A burst larger than the JACK output's ring: what the device cannot take now is refused
+// (MIDIERR_NOTREADY, for the sender to try again), and everything it took reaches the peer in
+// order, so no message is ever lost while reported sent.
+TEST_F(PxmpcJackTest, ABurstBeyondTheRingIsRefusedNotDropped) {
+    constexpr int burst = 60000;
+    FrameRecorder recorder(burst);
+    ASSERT_TRUE(recorder.open());
+    const int id = device_of("frame-recorder:in");
+    ASSERT_GE(id, 0) << testing::PrintToString(mmsystem::messages());
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(midiOutOpen(&out, uint32_t(id), 0, 0, 0), MMSYSERR_NOERROR);
+    std::vector<std::pair<uint8_t, uint8_t>> accepted;
+    int refused = 0;
+    for (int i = 0; i < burst; ++i) {
+        const uint8_t key = uint8_t(i % 128), velocity = uint8_t(1 + (i / 128) % 127);
+        const MMRESULT r =
+            midiOutShortMsg(out, 0x90u | uint32_t(key) << 8 | uint32_t(velocity) << 16);
+        ASSERT_TRUE(r == MMSYSERR_NOERROR || r == MIDIERR_NOTREADY) << r;
+        if (r == MMSYSERR_NOERROR)
+            accepted.emplace_back(key, velocity);
+        else
+            ++refused;
+    }
+    virella::test::wait_until([&] { return recorder.count.load() >= accepted.size(); },
+                              std::chrono::seconds(10));
+    midiOutClose(out);
+    ASSERT_EQ(recorder.count.load(), accepted.size()) << refused << " refused";
+    for (size_t i = 0; i < accepted.size(); ++i) {
+        ASSERT_EQ(recorder.got[i].key, accepted[i].first) << i;
+        ASSERT_EQ(recorder.got[i].velocity, accepted[i].second) << i;
+    }
+}
 
 // Each message leaves at the frame of the moment it stands for (the send itself, or a timer
 // period it was due in and served later), a constant latency later, whatever moment of the
