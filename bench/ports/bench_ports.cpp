@@ -44,7 +44,7 @@ const Interface interfaces[] = {
     {"pxmpu", 9, 0x330, 0, "Model=MPU401\nBase=330\nIRQ=9\n", 0},
     {"pxmqx", 10, 0x320, 0, "Model=MQX32M\nBase=320\nIRQ=10\nPorts=2\n", 1},
     {"pxmtp", 7, 0x340, 1, "Model=MTP\nBase=340\n", 3},
-    {"pxc401", 11, 0x300, 0x12, "Model=CMS401\nBase=300\nIRQ=11\nIRQ1=12\n", 1},
+    {"pxc401", 11, 0x300, 12, "Model=CMS401\nBase=300\nIRQ=11\nIRQ1=12\n", 1},
     {"pxc444", 15, 0x310, 4, "Model=CMS444\nBase=310\nIRQ=15\n", 2},
     {"pxc101", 5, 0x350, 4, "Model=CMS101\nBase=350\nIRQ=5\nPorts=4\n", 1},
     {"pxkey", 3, 0x2F8, 0, "Model=MIDIATOR\nBase=2F8\nIRQ=3\nPorts=4\n", 2},
