@@ -2,6 +2,7 @@
 
 #include "files/file_io.h"
 #include "files/songfile.h"
+#include "score/export.h"
 
 #include <new>
 
@@ -21,7 +22,17 @@ bool read_input(Song& song, const CommandLine& cl, std::ostream& err) {
     return true;
 }
 
+// A notation file: the song's score as LilyPond or MusicXML, the same model the staff shows.
+static bool write_score(const Song& song, const CommandLine& cl, std::ostream& err) {
+    std::string error;
+    if (score::export_score_file(song, cl.output, score::ExportOptions{}, error)) return true;
+    err << "virella: " << error << '\n';
+    return false;
+}
+
 bool write_output(const Song& song, const CommandLine& cl, std::ostream& err) {
+    if (score::is_lilypond_file_name(cl.output) || score::is_musicxml_file_name(cl.output))
+        return write_score(song, cl, err);
     const bool midi_out = is_midi_file_name(cl.output);
     FileResult out =
         midi_out ? export_smf_file(song, cl.output, cl.exports) : write_song_file(song, cl.output);

@@ -42,12 +42,17 @@ TrackScore build_track_score(const TrackSource& src, const LineOptions& options)
     for (uint32_t bar = 1; bar <= last_bar; ++bar) {
         const Meter meter = meter_of_bar(src, bar);
         uint32_t r = fit_resolution(res, meter, src.ppq);
-        while (r > 0 && meter.measure_ticks(src.ppq) / r > uint32_t(kMaxSlots)) r *= 2;
+        // The automatic choice coarsens for a measure too long for it; an explicit one does not.
+        while (options.resolution == 0 && r > 0 &&
+               meter.measure_ticks(src.ppq) / r > uint32_t(kMaxSlots))
+            r *= 2;
         const uint32_t start = first_tick_of_bar(src, bar);
         const uint32_t end = start + meter.measure_ticks(src.ppq);
-        // Only the notes that can reach the measure: started at most the longest note before it.
+        // Only the notes that can reach the measure: started at most the longest note (or a
+        // slot, for one that rounds onto the bar line) before it.
+        const uint32_t reach = std::max(longest, r);
         const auto from =
-            std::lower_bound(notes.begin(), notes.end(), start > longest ? start - longest : 0,
+            std::lower_bound(notes.begin(), notes.end(), start > reach ? start - reach : 0,
                              [](const NoteSpan& n, uint32_t t) { return n.on_tick < t; });
         const auto to = std::lower_bound(
             from, notes.end(), end, [](const NoteSpan& n, uint32_t t) { return n.on_tick < t; });

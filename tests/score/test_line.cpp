@@ -134,6 +134,41 @@ TEST(Slots, LimitToResolution) {
     EXPECT_EQ(build_line(TrackSource{ev, &m, P, 0}, 1, 1, o).treble.notes[0].value.type, sixteenth);
 }
 
+TEST(Slots, AResolutionThatDoesNotDivideTheMeasureIsHalved) {
+    // 3/8 at a quarter-note resolution: a measure of 720 ticks holds no whole number of slots;
+    // at an eighth each eighth of the bar has its slot and bar 2 starts on slot 3.
+    const std::vector<Event> ev = track_of({N{240, 240, 72}, N{720, 240, 74}});
+    const MeterMap m = meter(3, 8);
+    const Line line = build_line(TrackSource{ev, &m, P, 0}, 1, 2, at(480));
+    EXPECT_EQ(line.resolution, 240u);
+    EXPECT_EQ(line.slots_per_measure, 3);
+    ASSERT_EQ(line.treble.notes.size(), 2u);
+    EXPECT_EQ(line.treble.notes[0].slot, 1);
+    EXPECT_EQ(line.treble.notes[1].slot, 3);
+    ASSERT_EQ(line.treble.bar_lines.size(), 1u);
+    EXPECT_EQ(line.treble.bar_lines[0].slot, 3);
+}
+
+TEST(Notes, OverlappingNotesOfOneKeyPairLastInFirstOut) {
+    // Two notes of one key: the first note-off ends the later note-on (as the note editor
+    // pairs them); the query finds each note's first piece by its event.
+    std::vector<Event> ev = {
+        Event{0x90, 0, 72, 90, 0},   Event{0x90, 480, 72, 90, 0},    Event{0x80, 960, 72, 0, 0},
+        Event{0x80, 1920, 72, 0, 0}, Event{DATA_END, 1920, 0, 0, 0},
+    };
+    const MeterMap m = meter(4, 4);
+    const Line line = build_line(TrackSource{ev, &m, P, 0}, 1, 1, at(480));
+    const Staff& s = line.treble;
+    const int first = find_note_of_event(s, 0);
+    const int second = find_note_of_event(s, 1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(s.notes[size_t(first)].duration, 1920u);
+    EXPECT_EQ(s.notes[size_t(first)].value.type, whole);
+    EXPECT_EQ(s.notes[size_t(second)].duration, 480u);
+    EXPECT_EQ(find_note_of_event(s, 2), -1);
+}
+
 TEST(Staffs, PitchesSplitAtMiddleC) {
     const std::vector<Event> ev = track_of({N{0, 480, 60}, N{0, 480, 59}});
     const MeterMap m = meter(4, 4);
