@@ -107,7 +107,7 @@ void remove_in_place(Song& song, int t, const EditScope& scope, uint32_t after, 
     song.patinfo[size_t(t)].current = 0;
     song.changed = true;
     if (shift)
-        detail::finish_tidy(song, t, order);
+        detail::finish_tidy(song, t, order.result());
     else
         normalise_track_end(song, t);
 }

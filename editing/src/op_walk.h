@@ -4,7 +4,9 @@
 #include "editing/operations.h"
 #include "editing/track_ops.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -66,25 +68,34 @@ class IndexSet {
     std::vector<uint64_t> words_;
 };
 
+// What a walk learnt of a track's order: whether it is sorted, and whether a note-on came right
+// before a note-off of its channel and key at the same tick.
+struct TrackOrder {
+    bool sorted;
+    bool pairs;
+};
+
 // The time order of a track kept during a walk that settles its events in index order: each
 // settled event is moved back among the settled ones before it (a stable insertion sort, as
 // the events come). Past a budget of moves it gives up and the finish sorts the whole track.
-// It also notes whether a note-on ever came right before a note-off of its key at the same
+// It also notes whether a note-on may have come right before a note-off of its key at the same
 // tick, the only place where tidying exchanges events after the sort.
 class OrderKeeper {
   public:
     explicit OrderKeeper(size_t budget) : budget_(budget) {}
 
     // ev[i] is settled, and so are ev[0..i-1], in order.
-    void place(Event* ev, size_t i) {
-        if (gave_up_ || i == 0) return;
-        if (before(ev[i], ev[i - 1]))
-            insert(ev, i);
-        else
-            pairs_ |= pair(ev[i - 1], ev[i]);
+    void place(Event* ev, size_t i) { place(ev, i, key(ev[i])); }
+    // The same, k being key(ev[i]) (a note's time).
+    void place(Event* ev, size_t i, uint64_t k) {
+        if (k < last_) {
+            insert(ev, i, k);
+            return;
+        }
+        last_ = k;
+        if (i > 0) pairs_ |= pair(ev[i - 1], ev[i]);
     }
-    bool sorted() const { return !gave_up_; }
-    bool pairs_met() const { return pairs_; }
+    TrackOrder result() const { return {!gave_up_, pairs_}; }
 
     // The order of the sort: by time, DATA_END after everything (its time above every other
     // as a 33rd bit, which leaves two end markers by their times).
@@ -94,35 +105,51 @@ class OrderKeeper {
     }
 
   private:
-    // Moves ev[i] back to its place among ev[0..i-1], one place at a time.
-    void insert(Event* ev, size_t i) {
+    // Moves ev[i] back to its place among ev[0..i-1], one place at a time; ev[i - 1] is later.
+    // The latest settled key stays that of the event now at i.
+    void insert(Event* ev, size_t i, uint64_t k) {
+        if (gave_up_) return;
         const Event x = ev[i];
         size_t j = i;
-        for (; j > 0 && before(x, ev[j - 1]) && moves_ <= budget_; --j, ++moves_) ev[j] = ev[j - 1];
+        do {
+            ev[j] = ev[j - 1];
+            --j;
+            ++moves_;
+        } while (j > 0 && k < key(ev[j - 1]) && moves_ <= budget_);
         ev[j] = x;
         if (moves_ > budget_) {
             gave_up_ = true;
             return;
         }
         if (j > 0) pairs_ |= pair(ev[j - 1], ev[j]);
-        if (j < i) pairs_ |= pair(ev[j], ev[j + 1]);
+        pairs_ |= pair(ev[j], ev[j + 1]);
     }
-    // A note-on right before a note-off of its channel and key at the same tick.
+    // Whether a may be a note-on right before a note-off of its channel and key at the same
+    // tick: their times, keys and statuses but for the bit that tells 0x8n from 0x9n are the
+    // same. Every such pair passes, and few others do (which only costs the finish a pass that
+    // exchanges nothing).
     static bool pair(const Event& a, const Event& b) {
-        return (a.time == b.time) & (a.data1 == b.data1) & is_note_on(a) & is_note_off(b) &
-               ((a.status & 0x0F) == (b.status & 0x0F));
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t x, y;
+            std::memcpy(&x, &a, sizeof x);
+            std::memcpy(&y, &b, sizeof y);
+            return ((x ^ y) & 0x0000'FFFF'FFFF'FFEFu) == 0; // status but bit 4, time, data1
+        } else {
+            return (((a.status ^ b.status) & 0xEF) | (a.time ^ b.time) | (a.data1 ^ b.data1)) == 0;
+        }
     }
 
     size_t budget_;
     size_t moves_ = 0;
+    uint64_t last_ = 0; // the key of the latest settled event
     bool gave_up_ = false;
     bool pairs_ = false;
 };
 
-// Ends the tidying of a track whose events all went through order.place() but its DATA_END
+// Ends the tidying of a track whose events all went through an OrderKeeper but its DATA_END
 // (which is last): sorts it when the keeper gave up, puts note-offs before note-ons where
 // needed, drops stray end markers and sets the end. The result is tidy_track's.
-void finish_tidy(Song& song, int track, const OrderKeeper& order);
+void finish_tidy(Song& song, int track, TrackOrder order);
 
 // Restores the processed marks of the track (when the operation sets any), tidies it when
 // times changed, and marks the song changed.
