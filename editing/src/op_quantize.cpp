@@ -37,28 +37,23 @@ uint32_t quantize_grid(QuantizeGrid grid, uint16_t other, uint16_t resolution) {
 
 namespace {
 
-// t / grid and t % grid for one grid over a whole walk, without a division per note (a division
-// by a number known only at run time is the slowest step of the walk): with m = ceil(2^64 /
-// grid), the high half of m * t is the quotient and the high half of (m * t mod 2^64) * grid the
-// rest, exactly for every 32-bit t and grid.
+// t % grid for one grid over a whole walk, without a division per note (a division by a number
+// known only at run time is the slowest step of the walk): with m = ceil(2^64 / grid), the high
+// half of (m * t mod 2^64) * grid is the rest, exactly for every 32-bit t and grid. A grid of 1
+// takes m = 0, which gives the rest 0.
 class GridDivider {
   public:
     explicit GridDivider(uint32_t grid)
-        : grid_(grid), magic_(grid > 1 ? ~uint64_t(0) / grid + 1 : 0) {}
+        : grid_(grid), half_(grid / 2), magic_(grid > 1 ? ~uint64_t(0) / grid + 1 : 0) {}
     uint32_t grid() const { return grid_; }
-    void divide(uint32_t t, uint32_t& q, uint32_t& r) const {
-        if (grid_ <= 1) {
-            q = t, r = 0;
-            return;
-        }
+    uint32_t half() const { return half_; }
+    uint32_t rest(uint32_t t) const {
         using u128 = unsigned __int128;
-        const uint64_t low = magic_ * t;
-        q = uint32_t((u128(magic_) * t) >> 64);
-        r = uint32_t((u128(low) * grid_) >> 64);
+        return uint32_t((u128(magic_ * t) * grid_) >> 64);
     }
 
   private:
-    uint32_t grid_;
+    uint32_t grid_, half_;
     uint64_t magic_;
 };
 
@@ -70,14 +65,13 @@ uint32_t clamped(uint64_t t) {
 // down.
 uint32_t snap(uint32_t t, const GridDivider& g, uint32_t keep) {
     const uint32_t grid = g.grid();
-    uint32_t q, r;
-    g.divide(t, q, r);
-    const uint64_t base = uint64_t(q) * grid;
+    const uint32_t r = g.rest(t);
+    const uint64_t base = t - r;
     // Both ways are worked out and one is chosen, which costs less than a branch that guesses
     // wrong for every other note. At full strength nothing of the distance is kept.
     const uint64_t down = keep ? base + (r * keep) / 100 : base;
     const uint64_t up = keep ? base + grid - ((grid - r) * keep) / 100 : base + grid;
-    return clamped(r <= grid / 2 ? down : up);
+    return clamped(r <= g.half() ? down : up);
 }
 
 // The new time of a note-off at `off` whose note-on moved from t to `moved`.
@@ -146,7 +140,7 @@ class SoundingNotes {
         notes_.clear();
         free_ = kNone;
     }
-    void start(const Event& on, NoteMove move) {
+    void start(detail::EventWord on, NoteMove move) {
         uint32_t n = free_;
         if (n != kNone)
             free_ = notes_[n].below;
@@ -157,7 +151,7 @@ class SoundingNotes {
         top = n;
     }
     // The note the note-off ends; false when none sounds.
-    bool end(const Event& off, NoteMove& move) {
+    bool end(detail::EventWord off, NoteMove& move) {
         uint32_t& top = latest_[slot(off)];
         const uint32_t n = top;
         if (n == kNone) return false;
@@ -175,18 +169,14 @@ class SoundingNotes {
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     static constexpr size_t kSlots = 16 * 256;
-    static size_t slot(const Event& e) { return size_t(e.status & 0x0F) << 8 | e.data1; }
+    static size_t slot(detail::EventWord e) { return size_t(e.status() & 0x0F) << 8 | e.data1(); }
 
     std::vector<uint32_t> latest_;
     std::vector<Note> notes_;
     uint32_t free_ = kNone;
 };
 
-bool ends(const Event& on, const Event& off) {
-    return is_note_off(off) && off.data1 == on.data1 && (off.status & 0x0F) == (on.status & 0x0F);
-}
-
-// Quantizes the note-ons of a track ending with its DATA_END for which in(event, index) holds, in
+// Quantizes the note-ons of a track ending with its DATA_END for which in(time, index) holds, in
 // one walk: each note-on when reached, and its note-off with it when it comes next, or else
 // when the walk reaches it. Events after the walk are as they were, so each note-on's scope and
 // note-off are those of the events as they stand. Every event settled goes into time order
@@ -200,28 +190,31 @@ detail::TrackOrder quantize_track(std::vector<Event>& events, In in, const GridD
     detail::OrderKeeper order(4 * events.size());
     if (kMovesEnds) sounding.clear();
     for (size_t i = 0; i < last; ++i) {
-        Event& e = ev[i];
-        if (is_note_on(e)) {
-            const uint32_t t = e.time;
-            const bool act = in(e, i);
-            if (act) e.time = snap(t, grid, keep);
-            Event& next = ev[i + 1];
-            if (ends(e, next)) {
-                if (act) next.time = note_end<M>(next.time, t, e.time, grid, keep);
-                order.place(ev, i, e.time);
-                order.place(ev, i + 1, next.time);
+        detail::EventWord e = detail::EventWord::of(ev[i]);
+        if (e.note_on()) {
+            const uint32_t t = e.time();
+            const bool act = in(t, i);
+            const uint32_t moved = act ? snap(t, grid, keep) : t;
+            e.set_time(moved);
+            detail::EventWord next = detail::EventWord::of(ev[i + 1]);
+            if (e.ended_by(next)) {
+                const uint32_t end =
+                    act ? note_end<M>(next.time(), t, moved, grid, keep) : next.time();
+                next.set_time(end);
+                order.place(ev, i, e, moved);
+                order.place(ev, i + 1, next, end);
                 ++i;
                 continue;
             }
-            if (kMovesEnds) sounding.start(e, NoteMove{t, e.time, act});
-        } else if (kMovesEnds && is_note_off(e)) {
+            if (kMovesEnds) sounding.start(e, NoteMove{t, moved, act});
+        } else if (kMovesEnds && e.note_off()) {
             NoteMove m;
             if (sounding.end(e, m) && m.moved)
-                e.time = note_end<M>(e.time, m.from, m.to, grid, keep);
-        } else if (kMovesEnds && e.status == DATA_END) {
+                e.set_time(note_end<M>(e.time(), m.from, m.to, grid, keep));
+        } else if (kMovesEnds && e.status() == DATA_END) {
             sounding.clear();
         }
-        order.place(ev, i);
+        order.place(ev, i, e);
     }
     return order.result();
 }
@@ -235,15 +228,15 @@ detail::TrackOrder quantize_in_scope(const Song& song, std::vector<Event>& ev,
     const RegionList& r = in.regions();
     if (in.every_event() && r.count == 0)
         return quantize_track<M>(
-            ev, [](const Event&, size_t) { return true; }, grid, keep, sounding);
+            ev, [](uint32_t, size_t) { return true; }, grid, keep, sounding);
     if (in.every_event() && r.count == 1) {
         const uint32_t from = r.start[0], to = r.end[0];
         return quantize_track<M>(
-            ev, [=](const Event& e, size_t) { return e.time >= from && e.time <= to; }, grid, keep,
+            ev, [=](uint32_t time, size_t) { return time >= from && time <= to; }, grid, keep,
             sounding);
     }
     return quantize_track<M>(
-        ev, [&](const Event&, size_t i) { return in(ev, i); }, grid, keep, sounding);
+        ev, [&](uint32_t, size_t i) { return in(ev, i); }, grid, keep, sounding);
 }
 
 } // namespace
@@ -266,7 +259,7 @@ Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
         detail::TrackOrder order;
         if (!grid) {
             detail::OrderKeeper keeper(4 * ev.size());
-            for (size_t i = 0; i + 1 < ev.size(); ++i) keeper.place(ev.data(), i);
+            for (size_t i = 0; i + 1 < ev.size(); ++i) keeper.place(ev.data(), i, ev[i]);
             order = keeper.result();
         } else if (p.method == QuantizeMethod::note_coherent) {
             order = quantize_in_scope<QuantizeMethod::note_coherent>(song, ev, scope, divider, keep,
