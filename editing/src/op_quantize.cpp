@@ -1,6 +1,7 @@
 #include "op_walk.h"
 
 #include <algorithm>
+#include <new>
 
 namespace virella::editing {
 
@@ -131,7 +132,11 @@ struct NoteMove {
 // the note-off, in one step however many notes sound. Its storage lasts from track to track.
 class SoundingNotes {
   public:
-    SoundingNotes() : latest_(kSlots, kNone) {}
+    // Room for `notes` notes sounding at once, so that no walk allocates. May throw bad_alloc.
+    void reserve(size_t notes) {
+        latest_.assign(kSlots, kNone);
+        notes_.reserve(notes);
+    }
 
     // Nothing sounds: at the start of a track and at an end marker, past which no note-off is
     // looked for.
@@ -246,10 +251,18 @@ Msg quantize(Song& song, const EditScope& scope, const QuantizeParams& p) {
         p.method > QuantizeMethod::duration)
         return Msg::out_of_range;
     const uint32_t grid = quantize_grid(p.grid, p.other, song.songinfo.resolution);
-    const std::vector<int> tracks = selected_tracks(song);
     const uint32_t keep = 100u - p.strength;
     const GridDivider divider(std::max<uint32_t>(grid, 1));
+    std::vector<int> tracks;
     SoundingNotes sounding;
+    try {
+        tracks = selected_tracks(song);
+        size_t largest = 0;
+        for (int t : tracks) largest = std::max(largest, song.patinfo[size_t(t)].events.size());
+        sounding.reserve(largest);
+    } catch (const std::bad_alloc&) {
+        return Msg::out_of_memory;
+    }
     for (int t : tracks) {
         std::vector<Event>& ev = song.patinfo[size_t(t)].events;
         if (ev.empty() || ev.back().status != DATA_END) {
