@@ -1,6 +1,7 @@
 // Quantize, Transpose, Delete, Copy and Paste on a song whose 64 tracks are all selected and full
 // (128000 events each, notes of two events), beside a plain pass that reads and writes every event
-// once. The ratios of operation time to plain-pass time are the figures.
+// once. The ratios of operation time to plain-pass time are the figures. `bench_editing --once
+// NAME` runs one operation once, for callgrind.
 #include "editing/clipboard.h"
 #include "editing/operations.h"
 #include "editing/track_ops.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -49,96 +51,119 @@ struct Edit {
     EditScope scope() const { return EditScope{regions, filter}; }
 };
 
-// Each run starts from the same untouched song, less the last `room` events of each track
-// (its end marker kept); the copy is not timed.
-template <class Op> void timed_on_fresh_copy(benchmark::State& st, Op op, size_t room = 0) {
+// The operations timed, each on a song holding full_song()'s events.
+void plain_pass_op(Song& song) {
+    for (Track& tr : song.patinfo)
+        for (Event& e : tr.events)
+            if (is_note_on(e)) e.time = e.time / 120 * 120;
+}
+
+void quantize_op(Song& song) {
+    const Edit edit;
+    if (quantize(song, edit.scope(), {QuantizeGrid::n16, 60, 100, {}}) != Msg::none)
+        std::fprintf(stderr, "quantize refused\n");
+}
+
+void transpose_op(Song& song) {
+    const Edit edit;
+    if (transpose(song, edit.scope(), {TransposeMode::amount, 12}) != Msg::none)
+        std::fprintf(stderr, "transpose refused\n");
+}
+
+// A region over the middle third of the song: its events go, the later ones move back.
+void delete_op(Song& song) {
+    Edit edit;
+    edit.regions.add(1'000'000, 2'000'000);
+    if (delete_events(song, edit.scope()) != Msg::none) std::fprintf(stderr, "delete refused\n");
+}
+
+void copy_op(Song& song) {
+    static Clipboard clip;
+    const Edit edit;
+    if (copy_events(song, edit.scope(), clip) != Msg::none) std::fprintf(stderr, "copy refused\n");
+}
+
+// 600 events inserted at bar 100 of every track: all later events move.
+const Clipboard& paste_clip() {
+    static const Clipboard clip = [] {
+        Song source = full_song();
+        Edit edit;
+        edit.regions.add(0, 10 * 1920 - 1);
+        Clipboard c;
+        copy_events(source, edit.scope(), c);
+        for (ClipSlot& s : c.slot) s.events.resize(std::min<size_t>(s.events.size(), 600));
+        return c;
+    }();
+    return clip;
+}
+
+void paste_op(Song& song) {
+    for (int t = 0; t < kTracks; ++t) song.trkinfo[size_t(t)].selected = 1;
+    if (paste_events(song, paste_clip(), PasteParams{false, 1, 99 * 1920}) != Msg::none)
+        std::fprintf(stderr, "paste refused\n");
+}
+
+struct Run {
+    const char* name;
+    void (*op)(Song&);
+    size_t room; // events taken off the end of each track first, to make room
+};
+constexpr Run kRuns[] = {
+    {"plain_pass", plain_pass_op, 0}, {"quantize", quantize_op, 0}, {"transpose", transpose_op, 0},
+    {"delete", delete_op, 0},         {"copy", copy_op, 0},         {"paste", paste_op, 600}};
+
+// Gives song the untouched events, less the last `room` events of each track (its end marker
+// kept).
+void refill(Song& song, size_t room) {
+    for (int t = 0; t < kTracks; ++t) {
+        std::vector<Event>& ev = song.patinfo[size_t(t)].events;
+        ev = full_song().patinfo[size_t(t)].events;
+        ev.erase(ev.end() - 1 - std::min(room, ev.size() - 1), ev.end() - 1);
+    }
+}
+
+// Each run starts from the same untouched song; the copy is not timed.
+void timed_on_fresh_copy(benchmark::State& st, const Run& run) {
     Song song = full_song();
+    if (run.op == paste_op) paste_clip();
     for (auto _ : st) {
         st.PauseTiming();
-        for (int t = 0; t < kTracks; ++t) {
-            std::vector<Event>& ev = song.patinfo[size_t(t)].events;
-            ev = full_song().patinfo[size_t(t)].events;
-            ev.erase(ev.end() - 1 - std::min(room, ev.size() - 1), ev.end() - 1);
-        }
+        refill(song, run.room);
         st.ResumeTiming();
-        op(song);
+        run.op(song);
         benchmark::DoNotOptimize(song.patinfo[0].events.data());
     }
 }
 
-void plain_pass(benchmark::State& st) {
-    timed_on_fresh_copy(st, [](Song& song) {
-        for (Track& tr : song.patinfo)
-            for (Event& e : tr.events)
-                if (is_note_on(e)) e.time = e.time / 120 * 120;
-    });
+// One run of one operation, for an instruction count under callgrind: only run_once's call of
+// the operation is to be counted (--toggle-collect=run_once).
+[[gnu::noinline]] void run_once(const Run& run, Song& song) {
+    run.op(song);
+    benchmark::DoNotOptimize(song.patinfo[0].events.data());
 }
 
-void quantize_16(benchmark::State& st) {
-    const Edit edit;
-    timed_on_fresh_copy(st, [&](Song& song) {
-        if (quantize(song, edit.scope(), {QuantizeGrid::n16, 60, 100, {}}) != Msg::none)
-            st.SkipWithError("quantize refused");
-    });
-}
-
-void transpose_up(benchmark::State& st) {
-    const Edit edit;
-    timed_on_fresh_copy(st, [&](Song& song) {
-        if (transpose(song, edit.scope(), {TransposeMode::amount, 12}) != Msg::none)
-            st.SkipWithError("transpose refused");
-    });
-}
-
-// A region over the middle third of the song: its events go, the later ones move back.
-void delete_region(benchmark::State& st) {
-    Edit edit;
-    edit.regions.add(1'000'000, 2'000'000);
-    timed_on_fresh_copy(st, [&](Song& song) {
-        if (delete_events(song, edit.scope()) != Msg::none) st.SkipWithError("delete refused");
-    });
-}
-
-void copy_all(benchmark::State& st) {
-    const RegionList regions;
-    const EventFilter filter;
-    Clipboard clip;
-    timed_on_fresh_copy(st, [&](Song& song) {
-        if (copy_events(song, EditScope{regions, filter}, clip) != Msg::none)
-            st.SkipWithError("copy refused");
-    });
-}
-
-// 600 events inserted at bar 100 of every track: all later events move.
-void paste_insert(benchmark::State& st) {
-    Song source = full_song();
-    RegionList regions;
-    regions.add(0, 10 * 1920 - 1);
-    const EventFilter filter;
-    Clipboard clip;
-    copy_events(source, EditScope{regions, filter}, clip);
-    for (ClipSlot& s : clip.slot) s.events.resize(std::min<size_t>(s.events.size(), 600));
-    timed_on_fresh_copy(
-        st,
-        [&](Song& song) {
-            for (int t = 0; t < kTracks; ++t) song.trkinfo[size_t(t)].selected = 1;
-            if (paste_events(song, clip, PasteParams{false, 1, 99 * 1920}) != Msg::none)
-                st.SkipWithError("paste refused");
-        },
-        600);
+int once(const char* name) {
+    for (const Run& run : kRuns)
+        if (std::strcmp(run.name, name) == 0) {
+            Song song = full_song();
+            if (run.op == paste_op) paste_clip();
+            refill(song, run.room);
+            run_once(run, song);
+            return 0;
+        }
+    std::fprintf(stderr, "bench_editing: no operation named %s\n", name);
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--once") == 0) return once(argv[2]);
     benchmark::Initialize(&argc, argv);
     full_song();
-    using Run = void (*)(benchmark::State&);
-    const std::pair<const char*, Run> runs[] = {
-        {"plain_pass", plain_pass}, {"quantize", quantize_16}, {"transpose", transpose_up},
-        {"delete", delete_region},  {"copy", copy_all},        {"paste", paste_insert}};
-    for (const auto& [name, fn] : runs)
-        benchmark::RegisterBenchmark(name, fn)
+    for (const Run& run : kRuns)
+        benchmark::RegisterBenchmark(run.name,
+                                     [&run](benchmark::State& st) { timed_on_fresh_copy(st, run); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5)
             ->Repetitions(5)

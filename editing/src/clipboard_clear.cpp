@@ -82,8 +82,10 @@ void remove_in_place(Song& song, int t, const EditScope& scope, uint32_t after, 
     size_t w = 0;
     auto keep = [&](Event e) {
         if (shift && e.time > after) e.time -= shift;
-        ev[w] = e;
-        if (shift) order.place(ev.data(), w);
+        if (shift)
+            order.place(ev.data(), w, e);
+        else
+            ev[w] = e;
         ++w;
     };
     detail::walk_events(song, ev, scope, [&](size_t i, bool in) {
@@ -107,7 +109,7 @@ void remove_in_place(Song& song, int t, const EditScope& scope, uint32_t after, 
     song.patinfo[size_t(t)].current = 0;
     song.changed = true;
     if (shift)
-        detail::finish_tidy(song, t, order);
+        detail::finish_tidy(song, t, order.result());
     else
         normalise_track_end(song, t);
 }

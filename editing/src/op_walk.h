@@ -4,8 +4,12 @@
 #include "editing/operations.h"
 #include "editing/track_ops.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace virella::editing::detail {
@@ -66,63 +70,118 @@ class IndexSet {
     std::vector<uint64_t> words_;
 };
 
+// An event as one 64-bit word, byte 0 (the status) lowest, for the walks that read, compare
+// and write many events: one load and one store each, the fields taken out by shifts.
+struct EventWord {
+    uint64_t w;
+
+    static EventWord of(const Event& e) {
+        uint64_t w;
+        std::memcpy(&w, &e, sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        return {w};
+    }
+    void store(Event& e) const {
+        uint64_t x = w;
+        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+        std::memcpy(static_cast<void*>(&e), &x, sizeof x); // Event is trivially copyable
+    }
+    uint8_t status() const { return uint8_t(w); }
+    uint32_t time() const { return uint32_t(w >> 8); }
+    uint8_t data1() const { return uint8_t(w >> 40); }
+    uint8_t data2() const { return uint8_t(w >> 48); }
+    void set_time(uint32_t t) { w = (w & ~(uint64_t(0xFFFFFFFFu) << 8)) | uint64_t(t) << 8; }
+
+    bool note_on() const { return (w & 0xF0) == 0x90 && data2() != 0; }
+    bool note_off() const { return (w & 0xF0) == 0x80 || ((w & 0xF0) == 0x90 && data2() == 0); }
+    // Whether b is a note-off of this note-on's channel and key.
+    bool ended_by(EventWord b) const {
+        return ((w ^ b.w) & 0x0000'FF00'0000'000Fu) == 0 && b.note_off();
+    }
+    // The order of the sort: by time, DATA_END after everything (its time above every other
+    // as a 33rd bit, which leaves two end markers by their times).
+    uint64_t key() const { return time() | uint64_t(status() == DATA_END) << 32; }
+};
+static_assert(sizeof(EventWord) == sizeof(Event) && std::is_trivially_copyable_v<Event>);
+
+// What a walk learnt of a track's order: whether it is sorted, and whether a note-on came right
+// before a note-off of its channel and key at the same tick.
+struct TrackOrder {
+    bool sorted;
+    bool pairs;
+};
+
 // The time order of a track kept during a walk that settles its events in index order: each
 // settled event is moved back among the settled ones before it (a stable insertion sort, as
 // the events come). Past a budget of moves it gives up and the finish sorts the whole track.
-// It also notes whether a note-on ever came right before a note-off of its key at the same
-// tick, the only place where tidying exchanges events after the sort.
+// It also notes whether a note-on may have come right before a note-off of its key at the same
+// tick, the only place where tidying exchanges events after the sort. The latest settled event
+// is kept at hand, so that the common step, an event no earlier than it, reads no memory.
 class OrderKeeper {
   public:
-    explicit OrderKeeper(size_t budget) : budget_(budget) {}
+    explicit OrderKeeper(size_t budget) : left_(ptrdiff_t(budget)) {}
 
-    // ev[i] is settled, and so are ev[0..i-1], in order.
-    void place(Event* ev, size_t i) {
-        if (gave_up_ || i == 0) return;
-        if (before(ev[i], ev[i - 1]))
-            insert(ev, i);
-        else
-            pairs_ |= pair(ev[i - 1], ev[i]);
+    // Stores x as ev[i] and settles it; ev[0..i-1] are settled, in order.
+    void place(Event* ev, size_t i, Event x) { place(ev, i, EventWord::of(x)); }
+    void place(Event* ev, size_t i, EventWord x) { place(ev, i, x, x.key()); }
+    // The same, k being x.key() (a note's time).
+    void place(Event* ev, size_t i, EventWord x, uint64_t k) {
+        if (k < last_key_) {
+            insert(ev, i, x, k);
+            return;
+        }
+        x.store(ev[i]);
+        if (i > 0) pairs_ |= pair(last_, x);
+        last_ = x;
+        last_key_ = k;
     }
-    bool sorted() const { return !gave_up_; }
-    bool pairs_met() const { return pairs_; }
+    TrackOrder result() const { return {left_ >= 0, pairs_}; }
 
-    // The order of the sort: by time, DATA_END after everything (its time above every other
-    // as a 33rd bit, which leaves two end markers by their times).
-    static bool before(const Event& a, const Event& b) { return key(a) < key(b); }
-    static uint64_t key(const Event& e) {
-        return uint64_t(e.time) | uint64_t(e.status == DATA_END) << 32;
+    static bool before(const Event& a, const Event& b) {
+        return EventWord::of(a).key() < EventWord::of(b).key();
     }
 
   private:
-    // Moves ev[i] back to its place among ev[0..i-1], one place at a time.
-    void insert(Event* ev, size_t i) {
-        const Event x = ev[i];
-        size_t j = i;
-        for (; j > 0 && before(x, ev[j - 1]) && moves_ <= budget_; --j, ++moves_) ev[j] = ev[j - 1];
-        ev[j] = x;
-        if (moves_ > budget_) {
-            gave_up_ = true;
+    // Moves x back from i to its place among ev[0..i-1], one place at a time; ev[i - 1] is
+    // later. The latest settled event stays the one now at i.
+    void insert(Event* ev, size_t i, EventWord x, uint64_t k) {
+        if (left_ < 0) {
+            x.store(ev[i]); // given up: the finish sorts
             return;
         }
-        if (j > 0) pairs_ |= pair(ev[j - 1], ev[j]);
-        if (j < i) pairs_ |= pair(ev[j], ev[j + 1]);
-    }
-    // A note-on right before a note-off of its channel and key at the same tick.
-    static bool pair(const Event& a, const Event& b) {
-        return (a.time == b.time) & (a.data1 == b.data1) & is_note_on(a) & is_note_off(b) &
-               ((a.status & 0x0F) == (b.status & 0x0F));
+        size_t j = i;
+        EventWord before = last_;
+        for (;;) {
+            before.store(ev[j]);
+            --j;
+            --left_;
+            if (j == 0) break;
+            before = EventWord::of(ev[j - 1]);
+            if (k >= before.key() || left_ < 0) break;
+        }
+        x.store(ev[j]);
+        if (j > 0) pairs_ |= pair(before, x);
+        pairs_ |= pair(x, EventWord::of(ev[j + 1]));
     }
 
-    size_t budget_;
-    size_t moves_ = 0;
-    bool gave_up_ = false;
+    // Whether a may be a note-on right before a note-off b of its channel and key at the same
+    // tick: their times, keys and statuses but for the bit that tells 0x8n from 0x9n are the
+    // same. Every such pair passes, and few others do (which only costs the finish a pass that
+    // exchanges nothing).
+    static bool pair(EventWord a, EventWord b) {
+        return ((a.w ^ b.w) & 0x0000'FFFF'FFFF'FFEFu) == 0; // status but bit 4, time, data1
+    }
+
+    ptrdiff_t left_;        // moves left before giving up
+    EventWord last_{0};     // the latest settled event
+    uint64_t last_key_ = 0; // and its key
     bool pairs_ = false;
 };
 
-// Ends the tidying of a track whose events all went through order.place() but its DATA_END
+// Ends the tidying of a track whose events all went through an OrderKeeper but its DATA_END
 // (which is last): sorts it when the keeper gave up, puts note-offs before note-ons where
 // needed, drops stray end markers and sets the end. The result is tidy_track's.
-void finish_tidy(Song& song, int track, const OrderKeeper& order);
+void finish_tidy(Song& song, int track, TrackOrder order);
 
 // Restores the processed marks of the track (when the operation sets any), tidies it when
 // times changed, and marks the song changed.

@@ -102,13 +102,13 @@ void tidy_events(std::vector<Event>& ev) {
     order_note_offs(ev);
 }
 
-void detail::finish_tidy(Song& song, int track, const OrderKeeper& order) {
+void detail::finish_tidy(Song& song, int track, TrackOrder order) {
     std::vector<Event>& ev = song.patinfo[size_t(track)].events;
     if (ev.size() >= 2) {
-        if (!order.sorted()) std::stable_sort(ev.begin(), ev.end() - 1, before);
+        if (!order.sorted) std::stable_sort(ev.begin(), ev.end() - 1, before);
         // With no note-on right before a note-off of its key at the same tick, there is
         // nothing to exchange.
-        if (!order.sorted() || order.pairs_met()) order_note_offs(ev);
+        if (!order.sorted || order.pairs) order_note_offs(ev);
     }
     finish_end(song, track);
 }

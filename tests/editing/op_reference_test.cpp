@@ -363,31 +363,85 @@ std::vector<EdgeCase> edge_cases() {
           ev(0x90, 2000, 64, 90), ev(0x80, 2100, 64), ev(DATA_END, 3840)},
          {{0, 200}, {1900, 2200}},
          all},
+        {"a chord of one key on two channels, the first channel's note-off first",
+         {ev(0x90, 61, 60, 90), ev(0x91, 62, 60, 90), ev(0x80, 300, 60), ev(0x81, 310, 60),
+          ev(DATA_END, 1920)},
+         {},
+         all},
+        {"one key struck twice before either note-off, another key between",
+         {ev(0x90, 61, 60, 90), ev(0x90, 200, 60, 80), ev(0x90, 210, 62, 80), ev(0x80, 250, 60),
+          ev(0x80, 260, 62), ev(0x90, 400, 60, 0), ev(DATA_END, 1920)},
+         {},
+         all},
+        {"an end marker between a note-on and the note-off of its key",
+         {ev(0x90, 61, 60, 90), ev(0x90, 70, 62, 90), ev(DATA_END, 100), ev(0x80, 161, 60),
+          ev(0x80, 170, 62), ev(DATA_END, 1920)},
+         {},
+         all},
+        {"notes of equal times snapping onto one grid line, the later note-off first",
+         {ev(0x90, 50, 60, 90), ev(0x90, 50, 61, 90), ev(0x90, 70, 62, 90), ev(0x80, 70, 62),
+          ev(0x80, 90, 61), ev(0x80, 90, 60), ev(DATA_END, 1920)},
+         {},
+         all},
+        {"a note-off before any note-on of its key, and a note-on with none",
+         {ev(0x80, 10, 60), ev(0x90, 61, 60, 90), ev(0x90, 70, 62, 90), ev(0x80, 100, 62),
+          ev(DATA_END, 1920)},
+         {},
+         all},
+        {"a filter on long notes, whose note-offs lie beyond other notes",
+         {ev(0x90, 61, 60, 90), ev(0x90, 70, 62, 90), ev(0x80, 100, 62), ev(0x90, 130, 64, 90),
+          ev(0x80, 170, 64), ev(0x80, 500, 60), ev(DATA_END, 1920)},
+         {},
+         FilterKind::notes},
     };
+}
+
+// A chord of `keys` keys struck at once and let go in the reverse order, beside a track of
+// notes in reverse time order, which the sort as the walk goes gives up on.
+EdgeCase dense_chord(int keys) {
+    EdgeCase c{"a dense chord", {}, {}, FilterKind::all};
+    for (int k = 0; k < keys; ++k)
+        c.events.push_back(ev(uint8_t(0x90 | (k & 1)), 65, uint8_t(k), 90));
+    for (int k = keys - 1; k >= 0; --k)
+        c.events.push_back(ev(uint8_t(0x80 | (k & 1)), uint32_t(1000 + 7 * k), uint8_t(k)));
+    for (int n = 40; n > 0; --n) {
+        c.events.push_back(ev(0x92, uint32_t(5000 + 50 * n), uint8_t(60 + n % 3), 90));
+        c.events.push_back(ev(0x92, uint32_t(5030 + 50 * n), uint8_t(60 + n % 3), 0));
+    }
+    c.events.push_back(ev(DATA_END, 9600));
+    return c;
 }
 
 TEST(AgainstReference, EdgeCases) {
     const QuantizeParams quantize_params[] = {
         {QuantizeGrid::n16, 60, 100, QuantizeMethod::note_coherent},
         {QuantizeGrid::other, 0, 100, QuantizeMethod::note_coherent},
-        {QuantizeGrid::n8, 60, 50, QuantizeMethod::duration}};
+        {QuantizeGrid::other, 1, 100, QuantizeMethod::duration},
+        {QuantizeGrid::n8, 60, 50, QuantizeMethod::duration},
+        {QuantizeGrid::n16t, 60, 30, QuantizeMethod::note_on_only}};
     const TransposeParams transpose_params[] = {{TransposeMode::amount, 2},
                                                 {TransposeMode::from_to, 0, 60, 60, 62, 62, 60}};
-    for (const EdgeCase& c : edge_cases()) {
+    std::vector<EdgeCase> cases = edge_cases();
+    cases.push_back(dense_chord(100));
+    for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.what);
         OpFixture f;
         f.set(0, c.events);
         for (const auto& [from, to] : c.regions) f.regions.add(from, to);
         f.filter.kind = c.kind;
-        auto check = [&](auto op, auto ref) {
+        // Transpose leaves the order as it found it; Quantize tidies every track.
+        const bool tidy_on_entry = track_is_tidy(f.song, 0);
+        auto check = [&](auto op, auto ref, bool tidies = false) {
             Song got = f.song, want = f.song;
             EXPECT_EQ(op(got), ref(want));
             EXPECT_TRUE(same_songs(got, want));
-            EXPECT_TRUE(track_is_tidy(got, 0));
+            if (tidies || tidy_on_entry) {
+                EXPECT_TRUE(track_is_tidy(got, 0));
+            }
         };
         for (const QuantizeParams& p : quantize_params)
             check([&](Song& s) { return quantize(s, f.scope(), p); },
-                  [&](Song& s) { return plain_quantize(s, f.scope(), p); });
+                  [&](Song& s) { return plain_quantize(s, f.scope(), p); }, true);
         for (const TransposeParams& p : transpose_params)
             check([&](Song& s) { return transpose(s, f.scope(), p); },
                   [&](Song& s) { return plain_transpose(s, f.scope(), p); });
