@@ -136,6 +136,21 @@ TEST(Budget, AFullMapGetsNoSteps) {
     EXPECT_EQ(of_kind(s.conductor, kTempo).size(), 2 * tempos.size() - 1);
 }
 
+// A stretch the song cannot hold (333.3 BPM kept to the song's 300) leaves no lag for the next
+// to make up at the wrong tempo: 95.087 BPM after it plays one clock at 96 now and then, each
+// for one clock only, from its first step on.
+TEST(Budget, AStretchNotHeldCarriesNoError) {
+    const std::vector<TempoAt> tempos = {{0, 180000}, {7680, 631000}};
+    const Song s = imported(tempo_file(tempos, 7680 + 2 * kMinute95));
+    const auto steps = of_kind(s.conductor, kTempoStep);
+    ASSERT_GT(steps.size(), 100u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_GT(steps[i].time, 7680u);
+        EXPECT_EQ(steps[i].value, i % 2 == 0 ? 96 : 95) << i;
+        if (i % 2 == 1) EXPECT_EQ(steps[i].time - steps[i - 1].time, 20u) << i;
+    }
+}
+
 // A second tempo at the same tick is in force from there on, with no ramp toward the next.
 TEST(SameTick, TheLaterTempoOfATickIsInForce) {
     const Song s =

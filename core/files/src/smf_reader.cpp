@@ -387,7 +387,7 @@ FileResult import_smf(Song& song, std::span<const uint8_t> bytes, const ImportOp
         if (!r.ok) return r;
         // The song settings' tempo and meter at tick 0, the point placed again and the ramps
         // regenerated: a song saved after an import reads back to the same conductor.
-        place_tempo_at_zero(work, work.songinfo.tempo);
+        if (!work.recording) place_tempo_at_zero(work, work.songinfo.tempo);
         set_meter_at_zero(work, work.songinfo.meter_beats, work.songinfo.meter_unit);
         hold_fractional_tempos(work, importer.file_tempos());
         for (Track& t : work.patinfo) t.current = 0;

@@ -39,6 +39,7 @@ class DitherWalk {
     uint16_t bpm_ = 0, tpb_ = 480;
     uint32_t us_ = 0;
     double error_ = 0; // ns
+    bool lost_ = false;
 };
 
 bool DitherWalk::apply_map_at(uint32_t x) {
@@ -59,11 +60,21 @@ bool DitherWalk::apply_map_at(uint32_t x) {
 // The hysteresis keeps the error within the band: a clock at the other whole tempo begins only
 // when one more clock at this one would leave the band, and since the band is at least half of
 // the two clocks' difference, that clock lands inside it again.
+// A stretch the song cannot hold (a tempo kept within the song's limits, or one another entry
+// sets) carries no error into the next: the steps hold each stretch from where it starts.
 void DitherWalk::decide(uint32_t c, DitherPlan& plan) {
-    if (us_ == 0 || kMinutesUs % us_ == 0 || tpb_ == 0) return;
+    if (us_ == 0 || tpb_ == 0) return;
     const uint32_t lo = kMinutesUs / us_;
     const uint32_t hi = lo + 1;
-    if (lo == 0 || hi > 0xFFFF || (bpm_ != lo && bpm_ != hi)) return;
+    const bool whole = kMinutesUs % us_ == 0;
+    const bool held = whole ? bpm_ == lo : lo != 0 && hi <= 0xFFFF && (bpm_ == lo || bpm_ == hi);
+    if (!held) {
+        lost_ = true;
+        return;
+    }
+    if (lost_) error_ = 0;
+    lost_ = false;
+    if (whole) return;
     const double exact = double(clock_) * double(us_) * 1000.0 / tpb_;
     const double slow = double(clock_) * kNsPerMinute / (double(lo) * tpb_) - exact; // > 0
     const double fast = double(clock_) * kNsPerMinute / (double(hi) * tpb_) - exact; // < 0
