@@ -147,7 +147,9 @@ TEST(Budget, AStretchNotHeldCarriesNoError) {
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_GT(steps[i].time, 7680u);
         EXPECT_EQ(steps[i].value, i % 2 == 0 ? 96 : 95) << i;
-        if (i % 2 == 1) EXPECT_EQ(steps[i].time - steps[i - 1].time, 20u) << i;
+        if (i % 2 == 1) {
+            EXPECT_EQ(steps[i].time - steps[i - 1].time, 20u) << i;
+        }
     }
 }
 
