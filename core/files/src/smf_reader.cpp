@@ -132,10 +132,13 @@ void Importer::tempo_event(uint32_t value, uint64_t raw) {
         song_.conductor.insert(t - 1, kTempo, before);
         // A second tempo at the same tick is the one in force from there on.
         Conductor& c = song_.conductor;
+        const auto entries = c.entries().first(c.count() - 1u); // in time order, the end aside
+        auto at = std::lower_bound(entries.begin(), entries.end(), t,
+                                   [](const ConductorEvent& e, uint32_t x) { return e.time < x; });
         bool replaced = false;
-        for (size_t i = 0; i + 1 < c.count() && c[i].time <= t; ++i)
-            if (c[i].time == t && c[i].kind == kTempo) {
-                c.set_value(i, tempo);
+        for (; at != entries.end() && at->time == t; ++at)
+            if (at->kind == kTempo) {
+                c.set_value(size_t(at - entries.begin()), tempo);
                 replaced = true;
             }
         if (!replaced) c.insert(t, kTempo, tempo);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace virella {
 
@@ -10,23 +9,34 @@ namespace {
 
 constexpr uint32_t kMinutesUs = 60000000; // microseconds per minute
 constexpr double kNsPerMinute = 60e9;
+constexpr uint64_t kForever = UINT64_MAX;
 
-// Play simulated from the first file tempo to the song's end, with a decision at each clock
-// boundary: the tempo in force, the beat length, and song time less the file's time.
+// Play simulated from the first file tempo to the song's end: the tempo in force, the beat
+// length, and song time less the file's time, with a decision at the clock boundaries where
+// one can change anything. Between them the walk jumps, so its cost follows the steps and the
+// map's entries, not the song's length.
 class DitherWalk {
   public:
     DitherWalk(const Conductor& map, std::span<const FileTempo> tempos, uint32_t end,
-               uint32_t clock, double widening)
-        : map_(map.entries()), tempos_(tempos), end_(end), clock_(clock), widening_(widening) {}
+               uint32_t clock, double widening, size_t limit)
+        : map_(map.entries()), tempos_(tempos), end_(end), clock_(clock), widening_(widening),
+          limit_(limit) {}
 
     DitherPlan run();
+    // When the plan ran over the limit: about how many steps the whole song would take.
+    double needed() const { return needed_; }
 
   private:
     // Applies the map's entries at tick x; true when one of them sets the tempo.
     bool apply_map_at(uint32_t x);
-    void decide(uint32_t c, DitherPlan& plan);
+    // Decides at boundary c; returns how many more clocks the tempo surely stays as it is
+    // (kForever: until the map, the file's tempo or the beat length changes).
+    uint64_t decide(uint32_t c, DitherPlan& plan);
+    // The tick at which the map or the file next changes anything, or the end.
+    uint64_t next_change() const;
+    uint64_t boundary_from(uint64_t t) const { return (t + clock_ - 1) / clock_ * clock_; }
     // Song time less file time gained over n ticks at the state in force.
-    double gain(uint32_t n) const {
+    double gain(uint64_t n) const {
         if (bpm_ == 0 || tpb_ == 0 || us_ == 0) return 0;
         return double(n) * (kNsPerMinute / (double(bpm_) * tpb_) - double(us_) * 1000.0 / tpb_);
     }
@@ -35,6 +45,8 @@ class DitherWalk {
     std::span<const FileTempo> tempos_;
     uint32_t end_, clock_;
     double widening_;
+    size_t limit_;
+    double needed_ = 0;
     size_t next_entry_ = 0, next_tempo_ = 0;
     uint16_t bpm_ = 0, tpb_ = 480;
     uint32_t us_ = 0;
@@ -57,24 +69,32 @@ bool DitherWalk::apply_map_at(uint32_t x) {
     return tempo;
 }
 
+uint64_t DitherWalk::next_change() const {
+    uint64_t next = end_;
+    if (next_entry_ < map_.size() && map_[next_entry_].kind != kEnd)
+        next = std::min<uint64_t>(next, map_[next_entry_].time);
+    if (next_tempo_ < tempos_.size()) next = std::min<uint64_t>(next, tempos_[next_tempo_].tick);
+    return next;
+}
+
 // The hysteresis keeps the error within the band: a clock at the other whole tempo begins only
 // when one more clock at this one would leave the band, and since the band is at least half of
-// the two clocks' difference, that clock lands inside it again.
-// A stretch the song cannot hold (a tempo kept within the song's limits, or one another entry
-// sets) carries no error into the next: the steps hold each stretch from where it starts.
-void DitherWalk::decide(uint32_t c, DitherPlan& plan) {
-    if (us_ == 0 || tpb_ == 0) return;
+// the two clocks' difference, that clock lands inside it again. A stretch the song cannot hold
+// (a tempo kept to the song's limits, or one another entry sets) carries no error into the
+// next: each stretch is held from where it starts.
+uint64_t DitherWalk::decide(uint32_t c, DitherPlan& plan) {
+    if (us_ == 0 || tpb_ == 0) return kForever;
     const uint32_t lo = kMinutesUs / us_;
     const uint32_t hi = lo + 1;
     const bool whole = kMinutesUs % us_ == 0;
     const bool held = whole ? bpm_ == lo : lo != 0 && hi <= 0xFFFF && (bpm_ == lo || bpm_ == hi);
     if (!held) {
         lost_ = true;
-        return;
+        return kForever;
     }
     if (lost_) error_ = 0;
     lost_ = false;
-    if (whole) return;
+    if (whole) return kForever;
     const double exact = double(clock_) * double(us_) * 1000.0 / tpb_;
     const double slow = double(clock_) * kNsPerMinute / (double(lo) * tpb_) - exact; // > 0
     const double fast = double(clock_) * kNsPerMinute / (double(hi) * tpb_) - exact; // < 0
@@ -82,33 +102,39 @@ void DitherWalk::decide(uint32_t c, DitherPlan& plan) {
     uint16_t want = bpm_;
     if (bpm_ == lo && error_ + slow > band) want = uint16_t(hi);
     if (bpm_ == hi && error_ + fast < -band) want = uint16_t(lo);
-    if (want == bpm_) return;
-    plan.steps.push_back(ConductorEvent{kTempoStep, c, want});
-    bpm_ = want;
+    if (want != bpm_) {
+        plan.steps.push_back(ConductorEvent{kTempoStep, c, want});
+        bpm_ = want;
+    }
+    // The clocks after this one that stay inside the band at this tempo.
+    const double room = bpm_ == lo ? (band - error_) / slow - 2 : (band + error_) / -fast - 2;
+    return room < 1 ? 0 : uint64_t(std::min(room, 1e12));
 }
 
 DitherPlan DitherWalk::run() {
     DitherPlan plan;
     plan.widening = widening_;
     if (tempos_.empty() || clock_ == 0) return plan;
-    uint32_t x = tempos_.front().tick;
+    const uint32_t first = tempos_.front().tick;
+    uint32_t x = first;
     if (x >= end_) return plan;
     bool tempo_here = apply_map_at(x);
     us_ = tempos_.front().us;
     next_tempo_ = 1;
-    // The first boundary at or after the first file tempo.
-    uint64_t boundary = (uint64_t(x) + clock_ - 1) / clock_ * clock_;
+    uint64_t boundary = boundary_from(x);
     for (;;) {
         if (x == boundary) {
-            if (!tempo_here) decide(x, plan);
-            boundary += clock_;
+            const uint64_t keep = tempo_here ? 0 : decide(x, plan);
+            const uint64_t change = boundary_from(next_change());
+            boundary = keep == kForever ? change : std::min(change, boundary + clock_ * (keep + 1));
+            if (boundary == x) boundary += clock_;
+            if (plan.steps.size() > limit_) {
+                needed_ = double(plan.steps.size()) * double(end_ - first) / double(x - first + 1);
+                return plan;
+            }
         }
-        uint64_t next = std::min<uint64_t>(boundary, end_);
-        if (next_entry_ < map_.size() && map_[next_entry_].kind != kEnd)
-            next = std::min<uint64_t>(next, map_[next_entry_].time);
-        if (next_tempo_ < tempos_.size())
-            next = std::min<uint64_t>(next, tempos_[next_tempo_].tick);
-        error_ += gain(uint32_t(next - x));
+        const uint64_t next = std::min(boundary, next_change());
+        error_ += gain(next - x);
         plan.worst_ns = std::max(plan.worst_ns, std::fabs(error_));
         x = uint32_t(next);
         if (x >= end_) break;
@@ -128,9 +154,10 @@ DitherPlan plan_tempo_dither(const Conductor& map, std::span<const FileTempo> te
     double widening = 1;
     // Fewer steps as the band widens, about in proportion; a few rounds find one that fits.
     for (int round = 0; round < 64; ++round) {
-        DitherPlan plan = DitherWalk(map, tempos, end, clock, widening).run();
+        DitherWalk walk(map, tempos, end, clock, widening, budget);
+        DitherPlan plan = walk.run();
         if (plan.steps.size() <= budget) return plan;
-        widening *= std::max(1.05, double(plan.steps.size()) / double(std::max<size_t>(budget, 1)));
+        widening *= std::max(1.05, walk.needed() / double(budget));
     }
     return DitherPlan{};
 }
@@ -142,14 +169,14 @@ bool add_tempo_dither(Conductor& map, const DitherPlan& plan) {
     std::vector<ConductorEvent> merged;
     merged.reserve(entries.size() + plan.steps.size());
     size_t s = 0;
-    bool step_last = false;
     for (size_t i = 0; i + 1 < entries.size(); ++i) {
         // A step goes after the entries already at its tick, as an insert puts it.
         for (; s < plan.steps.size() && plan.steps[s].time < entries[i].time; ++s)
             merged.push_back(plan.steps[s]);
         merged.push_back(entries[i]);
     }
-    for (; s < plan.steps.size(); ++s, step_last = true) merged.push_back(plan.steps[s]);
+    const bool step_last = s < plan.steps.size();
+    for (; s < plan.steps.size(); ++s) merged.push_back(plan.steps[s]);
     ConductorEvent end = entries.back();
     // The end entry takes the time of a step placed directly before it.
     if (step_last) end.time = merged.back().time;
