@@ -521,11 +521,12 @@ void BM_PlayIntoJack(benchmark::State& state) {
             };
             const Figures r =
                 measure(due, reference.on_frame_clock(recorder.taken(1)), 0.0, reference_starved);
-            Figures v = measure(due, heard_v, 0.0, virella_starved);
-            if (fractional) {
-                print("virella_" + name + "_file_tempo", v);
-                v = measure(held, heard_v, 0.0, virella_starved);
-            }
+            const Figures v = measure(due, heard_v, 0.0, virella_starved);
+            // The song follows the file's own tempos; beside it, how far it is from the same
+            // file played at whole BPM.
+            if (fractional)
+                print("virella_" + name + "_against_whole_bpm",
+                      measure(held, heard_v, 0.0, virella_starved));
             print("virella_" + name, v);
             print("reference_" + name, r);
             all_v.push_back(v), all_r.push_back(r);

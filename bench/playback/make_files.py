@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the benchmark's MIDI files with tools other than ours, and for each the times at
 which mido says its messages fall due: one line per message, "seconds hex-bytes". Beside them,
-".held.due": the same with each tempo as the song holds it, a whole BPM (the nearest), which
-differs only for the file of fractional tempos.
+".held.due": the same with each tempo at the nearest whole BPM, which differs only for the
+file of fractional tempos (the song follows the file's own times; the bench shows how far
+that is from whole BPM).
 
 usage: make_files.py OUTDIR SECONDS
 """

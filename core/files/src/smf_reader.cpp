@@ -3,6 +3,7 @@
 #include "files/file_io.h"
 #include "files/smf.h"
 #include "model/conductor_ops.h"
+#include "tempo_dither.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,8 @@ class Importer {
     Importer(Song& work, std::span<const uint8_t> bytes, const ImportOptions& o)
         : song_(work), data_(bytes), opt_(o) {}
     FileResult run();
+    // The file's tempos by song tick, the last of a tick kept.
+    std::vector<FileTempo> file_tempos() const;
 
   private:
     // Reads one chunk into the destination track (0-based). A first track of a format-1 file
@@ -51,6 +54,7 @@ class Importer {
     FileResult result_;
     double scale_ = 1.0;
     std::optional<uint16_t> file_tempo_;
+    std::vector<FileTempo> tempos_; // as read, in file order
     struct Free {
         void operator()(Event* e) const { std::free(e); }
     };
@@ -96,6 +100,19 @@ void copy_name(char (&dst)[21], const uint8_t* src, uint32_t len) {
     std::memcpy(dst, src, n);
 }
 
+// The steps that keep song time with a file whose tempos are not whole BPM, within the budget
+// and the room left for the user.
+void hold_fractional_tempos(Song& song, const std::vector<FileTempo>& tempos) {
+    const size_t used = song.conductor.count();
+    if (tempos.empty() || used + kDitherRoom >= Conductor::kCapacity) return;
+    const size_t budget = std::min(kDitherBudget, Conductor::kCapacity - kDitherRoom - used);
+    uint32_t end = 0;
+    for (const Track& t : song.patinfo) end = std::max(end, t.end_time());
+    const DitherPlan plan =
+        plan_tempo_dither(song.conductor, tempos, end, song.songinfo.resolution, budget);
+    add_tempo_dither(song.conductor, plan);
+}
+
 } // namespace
 
 void Importer::tempo_event(uint32_t value, uint64_t raw) {
@@ -113,9 +130,36 @@ void Importer::tempo_event(uint32_t value, uint64_t raw) {
     } else {
         const uint16_t before = file_tempo_ ? *file_tempo_ : song_.songinfo.tempo;
         song_.conductor.insert(t - 1, kTempo, before);
-        song_.conductor.insert(t, kTempo, tempo);
+        // A second tempo at the same tick is the one in force from there on.
+        Conductor& c = song_.conductor;
+        const auto entries = c.entries().first(c.count() - 1u); // in time order, the end aside
+        auto at = std::lower_bound(entries.begin(), entries.end(), t,
+                                   [](const ConductorEvent& e, uint32_t x) { return e.time < x; });
+        bool replaced = false;
+        for (; at != entries.end() && at->time == t; ++at)
+            if (at->kind == kTempo) {
+                c.set_value(size_t(at - entries.begin()), tempo);
+                replaced = true;
+            }
+        if (!replaced) c.insert(t, kTempo, tempo);
     }
     file_tempo_ = tempo;
+    tempos_.push_back(FileTempo{t, value});
+}
+
+std::vector<FileTempo> Importer::file_tempos() const {
+    std::vector<FileTempo> out = tempos_;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FileTempo& a, const FileTempo& b) { return a.tick < b.tick; });
+    // The last tempo of each tick.
+    std::vector<FileTempo> last;
+    for (const FileTempo& f : out) {
+        if (!last.empty() && last.back().tick == f.tick)
+            last.back() = f;
+        else
+            last.push_back(f);
+    }
+    return last;
 }
 
 void Importer::time_signature(uint8_t numerator, uint8_t power, uint64_t raw) {
@@ -344,9 +388,11 @@ FileResult import_smf(Song& song, std::span<const uint8_t> bytes, const ImportOp
         Importer importer(work, bytes, options);
         FileResult r = importer.run();
         if (!r.ok) return r;
-        // The song settings' tempo and meter at tick 0, as the song-file reader puts them: a
-        // song saved after an import reads back to the same conductor.
-        apply_song_settings(work);
+        // The song settings' tempo and meter at tick 0, the point placed again and the ramps
+        // regenerated: a song saved after an import reads back to the same conductor.
+        if (!work.recording) place_tempo_at_zero(work, work.songinfo.tempo);
+        set_meter_at_zero(work, work.songinfo.meter_beats, work.songinfo.meter_unit);
+        hold_fractional_tempos(work, importer.file_tempos());
         for (Track& t : work.patinfo) t.current = 0;
         work.song_position = 0;
         work.changed = false;

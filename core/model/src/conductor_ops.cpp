@@ -18,6 +18,21 @@ void set_song_meter(Song& song, uint16_t beats, uint16_t unit) {
 
 void set_tempo_at_zero(Song& song, uint16_t tempo) {
     if (song.recording) return;
+    // The tempo already at tick 0 changes no tempo point and so no ramp: the steps stand,
+    // among them those an import placed to hold a file's fractional tempo.
+    size_t points = 0;
+    bool same = false;
+    for (const ConductorEvent& c : song.conductor.entries()) {
+        if (c.time != 0) break;
+        if (c.kind != kTempo) continue;
+        ++points;
+        same = c.value == tempo;
+    }
+    if (points == 1 && same) return;
+    place_tempo_at_zero(song, tempo);
+}
+
+void place_tempo_at_zero(Song& song, uint16_t tempo) {
     song.conductor.remove_kind_in_range(kTempo, 0, 0);
     song.conductor.insert(0, kTempo, tempo);
     regenerate_tempo_ramps(song.conductor, song.songinfo.resolution);

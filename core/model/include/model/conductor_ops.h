@@ -12,8 +12,12 @@ namespace virella {
 void set_song_tempo(Song& song, uint16_t tempo); // ignored outside tempo_min..tempo_max
 void set_song_meter(Song& song, uint16_t beats, uint16_t unit);
 
-// Nothing during a recording; otherwise the one tempo point at tick 0, ramps regenerated.
+// Nothing during a recording, nor when the one tempo point at tick 0 already holds tempo;
+// otherwise the one tempo point at tick 0, ramps regenerated.
 void set_tempo_at_zero(Song& song, uint16_t tempo);
+// The tempo point at tick 0 put in place again (after the other entries at tick 0) and every
+// ramp regenerated, whatever the map held.
+void place_tempo_at_zero(Song& song, uint16_t tempo);
 // First meter-map entry, then (unless recording) existing 0xF2/0xF3 entries at tick 0.
 void set_meter_at_zero(Song& song, uint16_t beats, uint16_t unit);
 // Removes every tempo point and step, then sets the first tempo at tick 0 again.
