@@ -9,20 +9,34 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 namespace virella {
 
 namespace {
 
+// The staff window last made current: it stays the one Print serves while the frame itself
+// is not the active window (the MDI area then has no active child).
+QPointer<staff::StaffView>& last_staff() {
+    static QPointer<staff::StaffView> last;
+    return last;
+}
+
 staff::StaffView* active_staff(Frame& frame) {
     if (!frame.mdi()) return nullptr;
-    QMdiSubWindow* sub = frame.mdi()->activeSubWindow();
-    return sub ? qobject_cast<staff::StaffView*>(sub->widget()) : nullptr;
+    QMdiSubWindow* sub = frame.mdi()->currentSubWindow();
+    if (sub) return qobject_cast<staff::StaffView*>(sub->widget());
+    return last_staff().data();
 }
 
 void update_can_print(Frame& frame) {
     frame.set_staff_can_print(active_staff(frame) != nullptr);
+}
+
+void activated(Frame& frame, QMdiSubWindow* sub) {
+    if (sub) last_staff() = qobject_cast<staff::StaffView*>(sub->widget());
+    update_can_print(frame);
 }
 
 } // namespace
@@ -35,6 +49,7 @@ ViewWindow* make_staff_view(Frame& frame) {
         delete host;
         QTimer::singleShot(0, &frame, [&frame] { update_can_print(frame); });
     });
+    last_staff() = view;
     frame.set_staff_can_print(true);
     return view;
 }
@@ -45,7 +60,7 @@ void add_staff_commands(Frame& frame) {
     });
     if (frame.mdi())
         QObject::connect(frame.mdi(), &QMdiArea::subWindowActivated, &frame,
-                         [&frame](QMdiSubWindow*) { update_can_print(frame); });
+                         [&frame](QMdiSubWindow* sub) { activated(frame, sub); });
 }
 
 bool open_staff_dialog(Frame& frame, const QString& name) {

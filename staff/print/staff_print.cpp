@@ -139,6 +139,10 @@ PrintResult print_pages(const PrintRequest& r, QPrinter& printer, PrintProgress*
             painter.drawImage(QRect(0, 0, horzres, vertres), image);
         }
         ++out.pages;
+        out.first_measures.push_back(bar);
+        uint32_t measures = 0;
+        for (const SystemGeometry& s : geometry.systems) measures += s.line.measures;
+        out.measures.push_back(measures);
         if (r.page_done) r.page_done(page);
         QApplication::processEvents();
         if (geometry.error != score::LineError::none) out.error = geometry.error;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 class QLabel;
@@ -48,6 +49,8 @@ struct PrintRequest {
 
 struct PrintResult {
     int pages = 0;
+    std::vector<uint32_t> first_measures; // of each page printed
+    std::vector<uint32_t> measures;       // on each page printed
     bool cancelled = false;
     bool finished = false; // the document was ended
     score::LineError error = score::LineError::none;

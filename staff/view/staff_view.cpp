@@ -609,8 +609,9 @@ bool StaffView::print() {
     settings_.true_type = options.true_type;
     std::unique_ptr<QPrinter> printer = make_printer(track_);
     if (!printer) return false;
-    auto* progress =
-        new PrintProgress(track_, printer_device_name(*printer), printer_port_name(*printer), this);
+    // The box belongs to the frame: this window is disabled while the pages are made.
+    auto* progress = new PrintProgress(track_, printer_device_name(*printer),
+                                       printer_port_name(*printer), window());
     progress->show();
     setEnabled(false);
     PrintRequest request;

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,7 +34,7 @@ struct N {
 
 class StaffWindow : public ShellTest {
   protected:
-    StaffView& open_staff(const std::vector<N>& notes, uint32_t end) {
+    StaffView& open_staff(const std::vector<N>& notes, uint32_t end, uint32_t resolution = P / 2) {
         EXPECT_TRUE(start());
         auto snapshot = frame_->document().undo_snapshot;
         frame_->document().undo_snapshot = [this, snapshot](const SongChange& c, const Song& s) {
@@ -60,8 +62,11 @@ class StaffWindow : public ShellTest {
         for (ViewWindow* v : frame_->views())
             if (auto* s = qobject_cast<StaffView*>(v)) {
                 s->parentWidget()->showMaximized();
+                frame_->mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(s->parentWidget()));
                 run_ms(10);
                 view_ = s;
+                s->settings().resolution = resolution; // 0: automatic
+                s->rebuild();
                 return *s;
             }
         ADD_FAILURE() << "no staff window";
@@ -166,9 +171,11 @@ TEST_F(StaffWindow, DraggingAHeadMovesTheNoteAndCtrlCopiesIt) {
     EXPECT_EQ(on[1].data1, 72); // the original stays
     EXPECT_EQ(on[2].data1, 76);
     EXPECT_EQ(on[2].time, 6 * res());
-    for (const Event& e : events())
-        if ((e.status & 0xF0) == 0x90 && e.data2 == 0 && e.data1 == 76)
+    for (const Event& e : events()) {
+        if ((e.status & 0xF0) == 0x90 && e.data2 == 0 && e.data1 == 76) {
             EXPECT_EQ(e.time, 6 * res() + 240);
+        }
+    }
 
     ASSERT_TRUE(frame_->command(200));
     run_ms(5);
@@ -292,7 +299,7 @@ class StaffPrinting : public StaffWindow {
 };
 
 TEST_F(StaffPrinting, AShortTrackPrintsOnePageWithItsHeaders) {
-    open_staff(bars(2), 3 * 4 * P);
+    open_staff(bars(2), 3 * 4 * P, 0);
     const QString pdf = print("short.pdf", "Short Tune", "106");
     ASSERT_TRUE(std::filesystem::exists(pdf.toStdString()));
     EXPECT_EQ(pdf_pages(pdf), 1);
@@ -302,18 +309,22 @@ TEST_F(StaffPrinting, AShortTrackPrintsOnePageWithItsHeaders) {
 }
 
 TEST_F(StaffPrinting, ALongTrackPrintsThePagesOfItsSystemsWithTheTitleOnPageOneOnly) {
-    StaffView& v = open_staff(bars(60), 61 * 4 * P);
+    StaffView& v = open_staff(bars(60), 61 * 4 * P, 0);
     const QString pdf = print("long.pdf", "Long Tune", "106");
     ASSERT_EQ(v.last_print().pages, pdf_pages(pdf));
-    // Each page holds five systems of the measures that fit across the paper; the first
-    // page's measures give the count.
+    // Each page holds five systems of the measures that fit across the paper, the next page
+    // starting at the measure after; printing stops at the page that reaches the end.
     const int pages = pdf_pages(pdf);
     ASSERT_GE(pages, 2);
+    const staff::PrintResult& r = v.last_print();
+    ASSERT_EQ(r.measures.size(), size_t(pages));
+    const uint32_t per_page = r.measures[0];
+    EXPECT_EQ(uint32_t(pages), (60 + per_page - 1) / per_page);
+    for (int k = 0; k < pages; ++k) EXPECT_EQ(r.first_measures[size_t(k)], 1 + k * per_page) << k;
+    EXPECT_TRUE(r.finished);
     EXPECT_TRUE(pdf_text(pdf, 1, 1).contains("Long Tune"));
     EXPECT_FALSE(pdf_text(pdf, 2, pages).contains("Long Tune"));
     EXPECT_FALSE(pdf_text(pdf, 2, pages).contains("A. Composer"));
-    // Measure numbers run on: the last page shows measure 60's bar lines' numbers, not 61.
-    EXPECT_TRUE(pdf_text(pdf, pages, pages).contains("59"));
 
     const QString two = print("two.pdf", "Long Tune", "107", 2);
     EXPECT_EQ(pdf_pages(two), 2);
@@ -323,9 +334,9 @@ TEST_F(StaffPrinting, ALongTrackPrintsThePagesOfItsSystemsWithTheTitleOnPageOneO
 }
 
 TEST_F(StaffPrinting, CancelInTheProgressBoxStopsAfterTheCurrentPage) {
-    StaffView& v = open_staff(bars(60), 61 * 4 * P);
+    StaffView& v = open_staff(bars(60), 61 * 4 * P, 0);
     v.print_page_done = [&](int) {
-        auto* box = v.findChild<staff::PrintProgress*>("PrintDlgBox");
+        auto* box = frame_->findChild<staff::PrintProgress*>("PrintDlgBox");
         ASSERT_NE(box, nullptr);
         QTest::mouseClick(box->cancel, Qt::LeftButton);
     };
