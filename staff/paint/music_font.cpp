@@ -105,6 +105,8 @@ MusicFont::MusicFont(int unit) : unit_(std::max(unit, 12)) {
             break;
         }
         }
+        // Noto's whole rest hangs from its middle line; ours hangs from the fourth line.
+        if (e.code == g::rest[score::whole]) path.translate(0, -space);
         paths_[e.code & 0x7F] = path;
     }
     auto width_of = [&](uint8_t code) { return int(std::ceil(path(code).boundingRect().width())); };

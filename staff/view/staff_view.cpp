@@ -145,6 +145,7 @@ StaffView::StaffView(kit::EditorHost& host, int track, const char* settings_file
     status_->raise();
     update_title();
     rebuild();
+    update_status(QPoint(-1, -1));
 }
 
 StaffView::~StaffView() {
