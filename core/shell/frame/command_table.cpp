@@ -17,7 +17,7 @@ constexpr CommandInfo kCommands[] = {
     {702, popup_file, "Co&mments...", "", 126, R::always, C::none, B, true, N},
     {108, popup_file, "Save Set&up...", "", 106, R::always, C::none, B, true, N},
     {109, popup_file, "&Read Setup...", "", 107, R::not_running, C::none, B, N, N},
-    {114, popup_file, "&Print...", "", 104, R::print, C::none, N, true, N},
+    {114, popup_file, "&Print...", "", 104, R::print, C::none, B, true, N},
     {115, popup_file, "P&rinter Setup...", "", 105, R::always, C::none, N, N, N},
     {111, popup_file, "E&xit", "Alt+X", 109, R::not_running, C::none, B, true, N},
 

@@ -110,6 +110,17 @@ void scale(QPainter& p, const QRectF&) { // a short bar stretched to a tall one
     p.drawLine(QLineF(0.38, 0.55, 0.55, 0.35));
 }
 
+// The staff palette's own drawings.
+void magnify(QPainter& p, const QRectF&) { // ZOOM: a magnifying glass
+    p.drawEllipse(QRectF(0.2, 0.15, 0.45, 0.45));
+    p.drawLine(QLineF(0.58, 0.55, 0.85, 0.85));
+}
+void snap(QPainter& p, const QRectF&) { // SNAP: a head drawn to a grid line
+    for (double x : {0.2, 0.5, 0.8}) p.drawLine(QLineF(x, 0.15, x, 0.85));
+    p.drawEllipse(QRectF(0.38, 0.4, 0.24, 0.2));
+}
+void blank(QPainter&, const QRectF&) {} // RESERVED: an empty button
+
 const Glyph kGlyphs[] = {
     {'T', 0, mark},
     {'S', 0, pencil},
@@ -138,6 +149,12 @@ const Glyph kGlyphs[] = {
     {'H', 0, thin},
     {'J', 0, erase},
     {'L', 0, fit},
+    // The staff palette.
+    {':', 0, nullptr, "Res"},
+    {';', 0, nullptr, "Opt"},
+    {'=', 0, magnify},
+    {'<', 0, snap},
+    {'>', 0, blank},
 };
 
 const Glyph* find(char code) {
