@@ -32,10 +32,14 @@ graph::GraphView* view_of(Frame& frame, graph::Kind kind) {
                 return g;
         return nullptr;
     };
-    if (auto* g = find()) return g;
-    static const uint16_t commands[] = {1114, 1113, 1115, 1112};
-    frame.command(commands[int(kind) - 1]);
-    return find();
+    graph::GraphView* g = find();
+    if (!g) {
+        static const uint16_t commands[] = {1114, 1113, 1115, 1112};
+        frame.command(commands[int(kind) - 1]);
+        g = find();
+    }
+    if (g) g->parentWidget()->showMaximized();
+    return g;
 }
 
 } // namespace
@@ -62,7 +66,7 @@ bool open_graph_dialog(Frame& frame, const QString& name) {
         if (name != QLatin1String(p.palette)) continue;
         graph::GraphView* v = view_of(frame, p.kind);
         if (!v) return false;
-        v->open_palette(v->geometry().graph.center());
+        v->open_palette(v->geometry().graph.topLeft() + QPoint(40, 40));
         return v->palette() != nullptr;
     }
     const bool fit = name == QLatin1String("FIT");

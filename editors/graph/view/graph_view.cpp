@@ -230,11 +230,12 @@ void GraphView::renew_title() {
 void GraphView::changeEvent(QEvent* event) {
     ViewWindow::changeEvent(event);
     if (event->type() == QEvent::ParentChange) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            connect(
-                sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates) { renew_title(); },
-                Qt::UniqueConnection);
+        auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (sub && sub != watched_) {
+            watched_ = sub;
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates, Qt::WindowStates) { renew_title(); });
+        }
         renew_title();
     }
 }

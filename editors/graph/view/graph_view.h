@@ -137,6 +137,7 @@ class GraphView : public ViewWindow {
     GraphCanvas* canvas_;
     QScrollBar* scroll_;
     bool updating_scroll_ = false;
+    QPointer<QWidget> watched_; // the MDI window whose state the title follows
 
     Drag drag_ = Drag::none;
     QPoint drag_from_;

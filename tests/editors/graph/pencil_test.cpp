@@ -116,8 +116,8 @@ TEST(GraphPencil, PitchBendBytesAndEndMarkerToNextBar) {
 TEST(GraphPencil, VelocitiesOfDrawnColumnsOnly) {
     // Two notes closer than one pixel share a column; a note outside the stroke keeps its
     // velocity, and a drawn 0 becomes 1.
-    Song song = song_with(
-        {note(1930, 50, 66), note(1920 + 960, 50), note(1925 + 960, 50, 62), note(6000, 50, 64)});
+    Song song = song_with({note(1930, 50, 66), note(1920 + 960, 50), note(1925 + 960, 50, 62),
+                           note(6000, 50, 64), note(6005, 90, 65)});
     const kit::Page page = page_of_bars_2_to_4(song);
     Columns c = build_columns(build_points(song, kVelocity, page), page, 300);
     c.stroke(40, 0, 60, 0, [](int) { return 0; });
@@ -126,7 +126,8 @@ TEST(GraphPencil, VelocitiesOfDrawnColumnsOnly) {
     EXPECT_EQ(e[0].data2, 50);
     EXPECT_EQ(e[1].data2, 1);
     EXPECT_EQ(e[2].data2, 1);
-    EXPECT_EQ(e[3].data2, 50);
+    EXPECT_EQ(e[3].data2, 50); // shares an undrawn column with a 90: keeps its own
+    EXPECT_EQ(e[4].data2, 90);
 }
 
 } // namespace
