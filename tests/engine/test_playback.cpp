@@ -175,7 +175,10 @@ TEST_F(Playback, StopTimeStopsAtThePositionNoticeThatPassesItAndStillAcknowledge
 // is known from its start and stop, not asked again at every notice.
 TEST_F(Playback, PositionNoticesDoNotAskWhetherTheClockRuns) {
     quiet_setup();
-    set_track(0, {ev(0x90, 0, 60, 1), Event{DATA_END, 3840, 0, 0, 0}});
+    std::vector<Event> events;
+    for (uint32_t t = 0; t < 3840; t += 120) events.push_back(ev(0x90, t, 60, 1));
+    events.push_back(Event{DATA_END, 3840, 0, 0, 0});
+    set_track(0, events);
     open();
     link_->asked.clear();
     ASSERT_TRUE(play(0));
