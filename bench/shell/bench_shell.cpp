@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
         std::printf("first_frame_rss_mb: %.1f\n", window.rss_mb);
         std::printf("reference_bare_window_first_frame_ms: %.1f\n", bare.ms);
         std::printf("reference_bare_window_rss_mb: %.1f\n", bare.rss_mb);
+        // Both starts run under the same load: their ratio is steadier than either time.
+        std::printf("first_frame_ratio_to_bare_window: %.2f\n", window.ms / bare.ms);
         std::fflush(stdout);
     }
 

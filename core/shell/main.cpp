@@ -26,7 +26,9 @@ void* load_window_library(std::string& why) {
         candidates.push_back((exe_dir / rel / "libvirella_window.so").lexically_normal());
     for (const std::string& path : candidates) {
         if (!std::filesystem::exists(path)) continue;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        // Lazy binding: the window and its toolkit resolve each function at its first call,
+        // not all of them before the first frame; a missing library still fails here.
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) return handle;
         why = dlerror();
     }
     if (why.empty()) why = "libvirella_window.so was not found";

@@ -33,9 +33,10 @@ class RecordingView : public EngineView {
     void track_row_changed(int track) override { rows.push_back(track); }
     void start_preview_timer(uint32_t ms) override { timers.push_back(int(ms)); }
     void kill_preview_timer() override { timers.push_back(0); }
+    void relocation_wanted() override { ++relocations_wanted; }
 
     std::vector<EngineMsg> messages;
-    int beeps = 0, refreshes = 0, relocated = 0;
+    int beeps = 0, refreshes = 0, relocated = 0, relocations_wanted = 0;
     std::vector<ShownButton> buttons;
     std::vector<ViewUpdate> updates;
     std::vector<std::pair<uint16_t, uint32_t>> commands;

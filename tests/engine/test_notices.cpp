@@ -133,11 +133,19 @@ TEST_F(Notices, ArmingARunIgnoresTheEchoOfItsOwnChanges) {
     EXPECT_EQ(song_.songinfo.metro_play, 0);
 }
 
+// The program runs its frame timer only while relocation_waiting() says a position waits.
 TEST_F(Notices, PositionChosenWhileStoppedReachesTheManagerAfterEightFrames) {
+    view_.relocations_wanted = 0;
     engine_->set_position(960);
-    for (int i = 0; i < 7; ++i) engine_->frame_timer();
+    EXPECT_EQ(view_.relocations_wanted, 1);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(engine_->relocation_waiting()) << "tick " << i;
+        engine_->frame_timer();
+    }
     EXPECT_TRUE(link_->positions.empty());
+    EXPECT_TRUE(engine_->relocation_waiting());
     engine_->frame_timer();
+    EXPECT_FALSE(engine_->relocation_waiting()) << "the timer may stop";
     EXPECT_EQ(link_->positions, (std::vector<uint32_t>{960}));
     engine_->frame_timer();
     EXPECT_EQ(link_->positions.size(), 1u) << "sent once";
@@ -148,6 +156,13 @@ TEST_F(Notices, PositionChosenWhileStoppedReachesTheManagerAfterEightFrames) {
     EXPECT_EQ(song_.patinfo[0].current, 1u);
     EXPECT_EQ(timed_records(engine_->sequencer_out()),
               (std::vector<std::string>{"90@960 p0 3D 01", "FC"}));
+}
+
+TEST_F(Notices, ANewSongsPositionWaitsForTheFrameTimer) {
+    view_.relocations_wanted = 0;
+    engine_->begin_song(false);
+    EXPECT_TRUE(engine_->relocation_waiting());
+    EXPECT_EQ(view_.relocations_wanted, 1);
 }
 
 TEST_F(Notices, RewindPreparesAndRefillsFromTheTop) {

@@ -171,6 +171,26 @@ TEST_F(Playback, StopTimeStopsAtThePositionNoticeThatPassesItAndStillAcknowledge
     EXPECT_EQ(song_.song_position, 789u);
 }
 
+// Each position notice costs the manager one call, its acknowledgement: whether the clock runs
+// is known from its start and stop, not asked again at every notice.
+TEST_F(Playback, PositionNoticesDoNotAskWhetherTheClockRuns) {
+    quiet_setup();
+    std::vector<Event> events;
+    for (uint32_t t = 0; t < 3840; t += 120) events.push_back(ev(0x90, t, 60, 1));
+    events.push_back(Event{DATA_END, 3840, 0, 0, 0});
+    set_track(0, events);
+    open();
+    link_->asked.clear();
+    ASSERT_TRUE(play(0));
+    int time_notices = 0;
+    for (const ManagerNotice& n : link_->taken) time_notices += n.msg == PXM_TIME;
+    ASSERT_GE(time_notices, 8);
+    EXPECT_EQ(link_->acks, time_notices);
+    // The start asks once and the stop's own handling once or twice; none per notice.
+    EXPECT_LE(link_->asked[MS_RUNNING], 3) << time_notices << " notices";
+    EXPECT_GE(song_.song_position, 3000u) << "the notices moved the position";
+}
+
 TEST_F(Playback, ImmediateSendsWaitForRoomInsteadOfLosingMessages) {
     quiet_setup();
     std::vector<Event> events;

@@ -4,16 +4,21 @@
 #include "frame/display_type.h"
 #include "help_window.h"
 #include "shell_fixture.h"
+#include "transport/transport_metrics.h"
 #include "view_window.h"
 #include "window_main.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -254,6 +259,56 @@ TEST(Fonts, MissingFontGivesMessageSixAndGoesOn) {
     ScriptedPresenter ok;
     EXPECT_EQ(load_fonts(display, ok), int(font_set_files(display.font_set).size()));
     EXPECT_TRUE(ok.shown.empty());
+}
+
+// The transport's fitted font sizes are kept between starts: the second start takes them from
+// the cache file instead of measuring, and a cache file that does not read as sizes is measured
+// again.
+TEST(Fonts, TransportSizesAreKeptBetweenStarts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.path().toLocal8Bit());
+    auto sizes = [] {
+        const TransportMetrics m = TransportMetrics::for_display(5, 1280);
+        return std::vector<int>{m.system_font.pixelSize(), m.digit_font.pixelSize(),
+                                m.meter_font.pixelSize()};
+    };
+    const QString file = dir.filePath("virella/transport-fonts");
+    auto rewrite = [&](const std::function<QString(int, const QString&)>& line) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        f.close();
+        EXPECT_EQ(lines.size(), 3);
+        QString out;
+        for (const QString& l : lines) {
+            const qsizetype tab = l.indexOf('\t');
+            out += line(l.left(tab).toInt(), l.mid(tab + 1)) + '\n';
+        }
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(out.toUtf8());
+    };
+
+    const std::vector<int> measured = sizes();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(sizes(), measured);
+    // A start takes what the file says: one less each time shows in every face.
+    rewrite([](int px, const QString& key) { return QString("%1\t%2").arg(px - 1).arg(key); });
+    std::vector<int> smaller = measured;
+    for (int& px : smaller) --px;
+    EXPECT_EQ(sizes(), smaller);
+    // Sizes that cannot be (too small, larger than the measure starts from, not a number) are
+    // measured again.
+    const char* bad[] = {"0", "900", "x"};
+    for (const char* b : bad) {
+        rewrite([b](int, const QString& key) { return QString("%1\t%2").arg(b, key); });
+        EXPECT_EQ(sizes(), measured) << b;
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", saved);
 }
 
 } // namespace

@@ -110,6 +110,30 @@ TEST_F(TransportTest, PositionClicksMoveTheSongPositionWithoutMarkingItChanged) 
     EXPECT_EQ(bar().position_text().trimmed(), "2:01:000");
 }
 
+// The frame timer counts a chosen position's eight frames and then stops: a stopped frame with
+// nothing to send has no timer turning.
+TEST_F(TransportTest, TheFrameTimerTurnsOnlyWhileAChosenPositionWaits) {
+    ASSERT_TRUE(start(QString::fromStdString(write_song("tune.sng", 32))));
+    hold_timers_still();
+    auto settles = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                run_ms(1);
+                return !frame_->frame_timer_active();
+            },
+            5000);
+    };
+    ASSERT_TRUE(settles()) << "the start-up's own relocation is sent and the timer stops";
+    EXPECT_FALSE(frame_->engine().relocation_waiting());
+    click(TransportField::bars, Qt::LeftButton);
+    EXPECT_TRUE(frame_->frame_timer_active());
+    EXPECT_TRUE(frame_->engine().relocation_waiting());
+    ASSERT_TRUE(settles());
+    run_ms(10); // the position-set notice comes back
+    EXPECT_FALSE(frame_->engine().run().reposition_pending) << "the manager was told";
+    EXPECT_EQ(frame_->document().song().song_position, 1920u);
+}
+
 TEST_F(TransportTest, AFirstMeterChangeMovesTheLaterMetersConductorEntries) {
     // Bar 3 in 3/4 and bar 5 in 5/8 after a first meter of 4/4 at 480 ticks per quarter.
     struct Case {

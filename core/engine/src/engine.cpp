@@ -85,6 +85,7 @@ void Engine::stop() {
     start_pending_ = false; // a start still waiting for its setup does not happen
     const bool stopping = clock_running() || song_.recording;
     running_known_ = false;
+    start_seen_ = false;
     if (stopping) link_.STOPMIDICLOCK();
 }
 
@@ -108,6 +109,7 @@ void Engine::set_position(uint32_t ticks) {
     song_.song_position = ticks;
     run_.reposition_pending = true;
     relocation_counter_ = 0;
+    view_.relocation_wanted();
 }
 
 void Engine::frame_timer() {

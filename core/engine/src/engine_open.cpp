@@ -170,6 +170,7 @@ void Engine::free_blocks() {
 
 void Engine::close_manager() {
     running_known_ = false;
+    start_seen_ = false;
     sync_mode_ = -1;
     fast_ = -1;
     if (open_ && clock_running()) link_.STOPMIDICLOCK();

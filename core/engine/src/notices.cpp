@@ -55,6 +55,7 @@ void Engine::remember_state(const ManagerNotice& n) {
     if (n.msg == PXM_CLOCKSTART || n.msg == PXM_CLOCKSTOP) {
         sync_mode_ = -1;
         fast_ = -1;
+        start_seen_ = n.msg == PXM_CLOCKSTART;
     } else if (n.msg == PXM_SETTING) {
         if (n.wparam == MS_SYNCMODE) sync_mode_ = int32_t(uint16_t(n.lparam));
         if (n.wparam == MS_FASTFORWARD) fast_ = 1;
@@ -72,8 +73,11 @@ void Engine::on_clock_stopped() {
         view_.refresh();
 }
 
+// The manager posts position notices only while its clock runs, and in order with its clock
+// notices: once the start has been seen, a position notice is of a running clock until the
+// stop is asked or its notice read, so it costs no question to the manager.
 void Engine::on_position(uint32_t ticks) {
-    if (!in_time_handler_ && !playback_disabled_ && clock_running()) {
+    if (!in_time_handler_ && !playback_disabled_ && (start_seen_ || clock_running())) {
         in_time_handler_ = true;
         const SongInfo& si = song_.songinfo;
         if (si.stop_enable && ticks >= si.stop_time) {

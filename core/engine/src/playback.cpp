@@ -51,6 +51,7 @@ bool Engine::start_clock() {
         view_.beep();
         return false;
     }
+    start_seen_ = true;
     return true;
 }
 

@@ -103,21 +103,24 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
 
     build_menu();
     install_file_commands();
-    help_ = new HelpWindow(deps_.help_dir, this);
-    help_->hide();
-    update_title();
+    update_title(); // the help window is made when help is first asked for
 
     connect(&deps_.feed, &NoticeFeed::notice, this, &Frame::on_notice);
     connect(&deps_.feed, &NoticeFeed::manager_gone, this, &Frame::on_manager_gone);
     // The relocation counter alone: the transport redraws from the notices and the changes
-    // that move what it shows, never by asking the manager on a clock.
-    connect(&frame_timer_, &QTimer::timeout, this, [this] { engine_->frame_timer(); });
+    // that move what it shows, never by asking the manager on a clock. It turns only while a
+    // chosen position waits to be sent.
+    connect(&frame_timer_, &QTimer::timeout, this, [this] {
+        engine_->frame_timer();
+        if (!engine_->relocation_waiting()) frame_timer_.stop();
+    });
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, [this] { engine_->poll(); });
 }
 
 Frame::~Frame() {
     opener_.reset(); // an opening still under way ends before the engine goes
+    frame_timer_on_ = false;
     frame_timer_.stop();
     engine_->close_manager();
 }
@@ -158,6 +161,7 @@ bool Frame::finish_start(bool opened, const QString& song_file) {
     engine_->begin_song(true);
     record_->at_start();
     document_.redraw_all(true);
+    frame_timer_on_ = true;
     frame_timer_.start(100);
     transport_->refresh();
     if (close_asked_) QTimer::singleShot(0, this, &QWidget::close);
@@ -322,6 +326,14 @@ void Frame::deliver(const ViewNotice& n) {
     }
 }
 
+HelpWindow* Frame::help() {
+    if (!help_) {
+        help_ = new HelpWindow(deps_.help_dir, this);
+        help_->hide();
+    }
+    return help_;
+}
+
 void Frame::update_title() {
     const QString name = QString::fromStdString(document_.file_name());
     setWindowTitle(QStringLiteral("Virella - %1").arg(name.isEmpty() ? "(untitled)" : name));
@@ -368,9 +380,10 @@ void Frame::closeEvent(QCloseEvent* event) {
         return;
     }
     record_->at_exit();
+    frame_timer_on_ = false;
     frame_timer_.stop();
     engine_->close_manager();
-    help_->close();
+    if (help_) help_->close();
     event->accept();
 }
 

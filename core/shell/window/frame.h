@@ -93,7 +93,8 @@ class Frame : public QMainWindow, private ViewBus {
     ViewWindow* permanent_view(int i) const { return permanent_[size_t(i)]; }
     std::vector<ViewWindow*> views() const;
     const ViewTable& view_table() const { return table_; }
-    HelpWindow* help() const { return help_; }
+    // The help window, made at the first call.
+    HelpWindow* help();
     TransportBar* transport() const { return transport_; }
     FrameRecord& record_parts() { return *record_; }
     FrameTracks& tracks() { return *tracks_; }
@@ -107,6 +108,8 @@ class Frame : public QMainWindow, private ViewBus {
     void set_staff_can_print(bool can) { staff_can_print_ = can; }
     bool help_mode() const { return help_mode_; }
     bool starting() const { return starting_; }
+    // The 100 ms frame timer turns (only while a chosen position waits to be sent).
+    bool frame_timer_active() const { return frame_timer_.isActive(); }
     void set_help_mode(bool on) { help_mode_ = on; }
 
     // The layout file.
@@ -203,6 +206,7 @@ class Frame : public QMainWindow, private ViewBus {
     std::vector<QMenu*> popups_;
     HelpWindow* help_ = nullptr;
     QTimer frame_timer_;
+    bool frame_timer_on_ = false; // from the end of start-up to the close
     QTimer poll_timer_;
     uint16_t last_view_kind_ = 0;
     bool last_view_tempo_ = false;

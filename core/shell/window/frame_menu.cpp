@@ -155,12 +155,12 @@ void Frame::open_help(uint16_t id) {
         report(84);
         return;
     }
-    help_->show_context(c->help);
+    help()->show_context(c->help);
 }
 
 void Frame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        help_->show_anchor("virella.html", "index");
+        help()->show_anchor("virella.html", "index");
         return;
     }
     // A key no window took goes to the transport keys.
@@ -217,9 +217,9 @@ void Frame::run_dispatch_table() {
     };
     h[612] = [this] { multi_track_ = !multi_track_; };
     record_->install(h);
-    h[900] = [this] { help_->show_anchor("virella.html", "index"); };
-    h[901] = [this] { help_->show_anchor("virella.html", "keys"); };
-    h[902] = [this] { help_->show_anchor("virella.html", "using"); };
+    h[900] = [this] { help()->show_anchor("virella.html", "index"); };
+    h[901] = [this] { help()->show_anchor("virella.html", "keys"); };
+    h[902] = [this] { help()->show_anchor("virella.html", "using"); };
     h[1000] = [this] { mdi_->tileSubWindows(); };
     h[1004] = [this] { mdi_->tileSubWindows(); };
     h[1001] = [this] { mdi_->cascadeSubWindows(); };

@@ -79,6 +79,10 @@ void FrameEngineView::finish_recording() {
     frame_.record_->finish_take();
 }
 
+void FrameEngineView::relocation_wanted() {
+    if (frame_.frame_timer_on_ && !frame_.frame_timer_.isActive()) frame_.frame_timer_.start(100);
+}
+
 void FrameEngineView::poll_soon() {
     if (!frame_.poll_timer_.isActive()) frame_.poll_timer_.start(2);
 }

@@ -29,6 +29,7 @@ class FrameEngineView : public EngineView {
     void setting_changed(uint16_t selector) override;
     void write_song(const std::function<void()>& change) override;
     void poll_soon() override;
+    void relocation_wanted() override;
     void finish_recording() override;
 
   private:

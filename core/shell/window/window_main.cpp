@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QScreen>
 #include <QTimer>
@@ -129,6 +130,18 @@ const char* config_directory() {
     return dir.c_str();
 }
 
+namespace {
+// A file of the system's font directory whose family the system already lists is in use
+// without adding it again (adding reads and parses the file anew); any other file is added.
+bool add_font(const FontMapping& font, const QString& path) {
+    if (!QFileInfo::exists(path)) return false;
+    const QString family = QString::fromUtf8(font.family.data(), qsizetype(font.family.size()));
+    if (!qEnvironmentVariableIsSet("VIRELLA_FONT_DIR") && QFontDatabase::hasFamily(family))
+        return true;
+    return QFontDatabase::addApplicationFont(path) >= 0;
+}
+} // namespace
+
 int load_fonts(const DisplayType& display, MessagePresenter& presenter) {
     int loaded = 0;
     // Several names of a set map to one file: each file is read once (reading the music font
@@ -140,8 +153,7 @@ int load_fonts(const DisplayType& display, MessagePresenter& presenter) {
         bool ok = false;
         if (font) {
             auto it = added.find(path);
-            if (it == added.end())
-                it = added.emplace(path, QFontDatabase::addApplicationFont(path) >= 0).first;
+            if (it == added.end()) it = added.emplace(path, add_font(*font, path)).first;
             ok = it->second;
         }
         if (ok) {

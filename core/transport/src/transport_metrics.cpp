@@ -1,8 +1,15 @@
 #include "transport/transport_metrics.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 
 namespace virella {
 
@@ -18,11 +25,90 @@ bool fits(QFont& font, int px, int width, int height, const QString& sample) {
     return fm.height() <= height && fm.horizontalAdvance(sample) <= width;
 }
 
+constexpr int kSmallest = 5;
+
+// The fitted sizes of earlier starts. Each size measured loads a face anew, which costs more
+// than the rest of the window before its first frame: a start with the same fonts installed
+// takes the sizes found before. An entry names what it was measured with (the toolkit's
+// version, the installed families and the font caches' times), so a change of fonts measures
+// again; a line that does not read as a size is ignored.
+class FitCache {
+  public:
+    FitCache() {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (dir.isEmpty()) return;
+        path_ = QDir(dir).filePath(QStringLiteral("virella/transport-fonts"));
+        fingerprint_ = fingerprint(dir);
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) return;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+            bool ok = false;
+            const int px = tab > 0 ? line.left(tab).toInt(&ok) : 0;
+            if (ok) sizes_.insert(line.mid(tab + 1), px);
+        }
+    }
+    ~FitCache() {
+        if (!changed_ || path_.isEmpty()) return;
+        QDir().mkpath(QFileInfo(path_).path());
+        QSaveFile file(path_);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        // This installation's entries, then as many of other ones (a test's fonts) as the
+        // file keeps.
+        int lines = 0;
+        for (const bool ours : {true, false})
+            for (auto it = sizes_.cbegin(); it != sizes_.cend(); ++it)
+                if (it.key().startsWith(fingerprint_) == ours && (ours || lines < kMaxLines)) {
+                    file.write(QStringLiteral("%1\t%2\n").arg(it.value()).arg(it.key()).toUtf8());
+                    ++lines;
+                }
+        file.commit();
+    }
+    FitCache(const FitCache&) = delete;
+    FitCache& operator=(const FitCache&) = delete;
+
+    QString key(const QFont& font, int start, int width, int height, const QString& sample) const {
+        const QChar bar = QLatin1Char('|');
+        return fingerprint_ + bar + font.toString() + bar + QString::number(start) + bar +
+               QString::number(width) + bar + QString::number(height) + bar + sample;
+    }
+    std::optional<int> find(const QString& key, int start) const {
+        if (path_.isEmpty()) return std::nullopt;
+        const auto it = sizes_.constFind(key);
+        if (it == sizes_.cend() || *it < kSmallest || *it > start) return std::nullopt;
+        return *it;
+    }
+    void put(const QString& key, int px) {
+        if (path_.isEmpty() || sizes_.value(key, -1) == px) return;
+        sizes_.insert(key, px);
+        changed_ = true;
+    }
+
+  private:
+    static constexpr int kMaxLines = 96;
+    static QString fingerprint(const QString& cache_dir) {
+        auto time = [](const QString& path) {
+            return QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+        };
+        const QStringList families = QFontDatabase::families();
+        const QChar sep = QLatin1Char(';');
+        return QString::fromLatin1(qVersion()) + sep +
+               QString::number(qHash(families.join(QLatin1Char(',')))) + sep +
+               QString::number(families.size()) + sep +
+               time(QStringLiteral("/var/cache/fontconfig")) + sep +
+               time(QDir(cache_dir).filePath(QStringLiteral("fontconfig")));
+    }
+    QString path_, fingerprint_;
+    QHash<QString, int> sizes_;
+    bool changed_ = false;
+};
+
 // The largest pixel size (at most `start`) at which `sample` fits width and height. Glyphs grow
 // in proportion to the pixel size, so one measure at `start` names the size to try and a step
 // or two settles it: each size measured loads the face anew.
-void fit_font(QFont& font, int start, int width, int height, const QString& sample) {
-    constexpr int smallest = 5;
+void measure_fit(QFont& font, int start, int width, int height, const QString& sample) {
+    constexpr int smallest = kSmallest;
     if (start <= smallest) {
         font.setPixelSize(smallest);
         return;
@@ -42,6 +128,17 @@ void fit_font(QFont& font, int start, int width, int height, const QString& samp
         px = std::max(smallest, px - 1);
     }
     font.setPixelSize(px);
+}
+
+void fit_font(FitCache& cache, QFont& font, int start, int width, int height,
+              const QString& sample) {
+    const QString key = cache.key(font, start, width, height, sample);
+    if (const std::optional<int> px = cache.find(key, start)) {
+        font.setPixelSize(*px);
+        return;
+    }
+    measure_fit(font, start, width, height, sample);
+    cache.put(key, font.pixelSize());
 }
 
 QFont digit_face() {
@@ -96,19 +193,21 @@ TransportMetrics TransportMetrics::for_display(int display_type, int screen_widt
     m.line_unit = (h - 2) / 2;
     const int c = m.column_unit;
 
+    FitCache cache;
     m.system_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m.system_font.setStyleHint(QFont::TypeWriter);
-    fit_font(m.system_font, m.line_unit, 11 * c, m.line_unit, QStringLiteral("Internal Sync"));
+    fit_font(cache, m.system_font, m.line_unit, 11 * c, m.line_unit,
+             QStringLiteral("Internal Sync"));
 
     // Each counter character has a cell of two columns.
     m.digit_font = digit_face();
-    fit_font(m.digit_font, h, 2 * c - 2, h - 6, QStringLiteral("8"));
+    fit_font(cache, m.digit_font, h, 2 * c - 2, h - 6, QStringLiteral("8"));
 
     m.meter_font = QFont(QStringLiteral("Liberation Serif"));
     m.meter_font.setStyleHint(QFont::Serif);
     m.meter_font.setBold(true);
     const int meter_px = ega(m.display_type) ? 9 : m.display_type == 5 ? 19 : 13;
-    fit_font(m.meter_font, meter_px, 5 * c - 2, meter_px + 3, QStringLiteral("32"));
+    fit_font(cache, m.meter_font, meter_px, 5 * c - 2, meter_px + 3, QStringLiteral("32"));
     return m;
 }
 

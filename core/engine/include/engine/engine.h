@@ -70,6 +70,9 @@ class EngineView {
     // Without waits (EngineConfig::waits false): the engine has work left for poll(); the
     // program calls poll() again within a few milliseconds until pending() is false.
     virtual void poll_soon() {}
+    // A position waits for the frame timer: the program calls frame_timer() every 100 ms
+    // while relocation_waiting() is true, and need not run that timer otherwise.
+    virtual void relocation_wanted() {}
 };
 
 // What opening the manager made, carried from the thread that opened it to the engine's.
@@ -177,6 +180,9 @@ class Engine : private TempoMapSink {
     // Notices and the 100 ms frame timer. handle_notice returns the answer to a sent notice.
     int32_t handle_notice(const ManagerNotice& notice);
     void frame_timer();
+    // A position is pending and the frame timer has not yet counted its eight ticks for it:
+    // only then does frame_timer() do anything.
+    bool relocation_waiting() const { return run_.reposition_pending && relocation_counter_ < 8; }
 
     // Without waits: moves queued immediate messages into the ring as room appears, and
     // starts the clock once the setup has left; gives up on either after its bound.
@@ -269,8 +275,11 @@ class Engine : private TempoMapSink {
     bool suppress_position_ = false;
     bool in_time_handler_ = false;
     bool running_known_ = false; // within a position notice's updates: the clock runs
-    int32_t sync_mode_ = -1;     // -1: not known
-    int fast_ = -1;              // -1: not known, else 0 or 1
+    // The clock was seen to start (its start call or notice) and not yet to stop (a stop
+    // asked here, its notice, the close): a position notice then needs no question.
+    bool start_seen_ = false;
+    int32_t sync_mode_ = -1; // -1: not known
+    int fast_ = -1;          // -1: not known, else 0 or 1
     bool immediate_stalled_ = false;
     std::deque<Queued> queued_;
     size_t queued_bytes_ = 0;
