@@ -7,6 +7,8 @@
 #include "note_editor_view.h"
 #include "view_plugins.h"
 
+#include <QCoreApplication>
+
 namespace virella {
 
 namespace {
@@ -39,7 +41,10 @@ bool open_note_editor_dialog(Frame& frame, const QString& name) {
                 if ((view = qobject_cast<note::NoteEditorView*>(v))) break;
         }
         if (!view) return false;
-        view->open_palette(view->mapToGlobal(QPoint(view->width() / 3, view->height() / 3)));
+        // The editor maximised, the palette over its grid as a right click there opens it.
+        if (QWidget* sub = view->parentWidget()) sub->showMaximized();
+        QCoreApplication::processEvents();
+        view->open_palette(view->mapToGlobal(view->grid_origin() + QPoint(200, 120)));
         return true;
     }
     return note::open_tool_dialog(&frame, frame.tracks().presenter(), name) != nullptr;
