@@ -65,7 +65,12 @@ std::vector<NoteEntry> build_note_table(const Track& track, const kit::ScaledAxi
     std::vector<NoteEntry> out;
     const std::vector<Event>& ev = track.events;
     const int lowest = 12 * layout.lowest_octave;
-    const size_t first = find_event_at(track, axis.start);
+    // The first event at or after the page start, found by halving (the track is in time
+    // order), so that a page late in a long track costs no more than an early one.
+    const size_t first =
+        size_t(std::partition_point(ev.begin(), ev.end() - 1,
+                                    [&](const Event& e) { return e.time < axis.start; }) -
+               ev.begin());
     std::unordered_set<size_t> used_offs;
     size_t i = first;
     for (; i < ev.size() && ev[i].status != DATA_END && ev[i].time <= axis.end; ++i) {

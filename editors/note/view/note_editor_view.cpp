@@ -93,6 +93,7 @@ NoteEditorView::NoteEditorView(kit::EditorHost& host, ToolDialogs& dialogs, int 
             break;
         }
     });
+    setMinimumHeight(7 * host_.metrics().line_unit);
     recompute_page();
     relayout();
     renew_title();

@@ -512,3 +512,53 @@ TEST_F(NoteWindow, MouseTextsShowThePitchAndPositionUnderThePointer) {
 
 } // namespace
 } // namespace virella::test
+
+namespace virella::test {
+namespace {
+
+TEST_F(NoteWindow, ZoomKeysScrollBarsAndTheTrackButtonMoveTheView) {
+    NoteEditorView& v = open_editor();
+    song_of(96, {{0x90, 0, 60, 90, 0}, {0x80, 40, 60, 0, 0}, end_at(12 * 384)});
+    // Numeric + and - go through the frame's shared zoom; every view recomputes its page.
+    key(v, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(frame_->zoom_measures(), 1);
+    EXPECT_EQ(v.page_view().measures.size(), 1u);
+    key(v, Qt::Key_Minus, Qt::KeypadModifier);
+    key(v, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(frame_->zoom_measures(), 9);
+    EXPECT_EQ(v.page_view().page.end, 9u * 384 - 1);
+    key(v, Qt::Key_Plus, Qt::KeypadModifier);
+    ASSERT_EQ(frame_->zoom_measures(), 3);
+
+    // Up shows an octave higher; the vertical bar's position follows.
+    const int low = v.layout().lowest_octave, top = kOctaves - v.layout().visible_octaves;
+    ASSERT_LT(low, top);
+    key(v, Qt::Key_Up);
+    EXPECT_EQ(v.layout().lowest_octave, low + 1);
+    EXPECT_EQ(v.vertical_bar()->value(), top - low - 1);
+    v.vertical_bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v.layout().lowest_octave, low);
+
+    // A line right: the position to the next bar line, the page a measure later.
+    v.horizontal_bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    run_ms(2);
+    EXPECT_EQ(song().song_position, 384u);
+    EXPECT_EQ(v.page_view().page.first_measure, 2u);
+    // Ctrl+Page Down: forward by the page's measures to beat 1.
+    key(v, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(song().song_position, 4u * 384);
+    EXPECT_EQ(v.page_view().page.first_measure, 5u);
+
+    // TRACK asks the track selection with the editor's track; the choice is shown.
+    dialogs_.tracks = {std::optional<int>(5)};
+    tool(v, TRACK);
+    EXPECT_EQ(dialogs_.preselected, std::vector<int>{0});
+    EXPECT_EQ(v.track(), 5);
+    EXPECT_TRUE(v.windowTitle().contains("Trk 6")) << v.windowTitle().toStdString();
+    // A follow notice shows another track.
+    v.notify(2007, 2);
+    EXPECT_EQ(v.track(), 2);
+}
+
+} // namespace
+} // namespace virella::test
