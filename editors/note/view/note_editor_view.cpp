@@ -27,7 +27,7 @@ constexpr int kPlay = 1;
 
 NoteEditorView::NoteEditorView(kit::EditorHost& host, ToolDialogs& dialogs, int track,
                                std::string settings_file, QWidget* parent)
-    : ViewWindow(QStringLiteral("NoteEdit"), 6, parent), host_(host), dialogs_(&dialogs),
+    : ViewWindow(QStringLiteral("NoteEdit"), kKind, parent), host_(host), dialogs_(&dialogs),
       settings_file_(std::move(settings_file)), canvas_(new NoteCanvas(*this)),
       vbar_(new QScrollBar(Qt::Vertical, this)), hbar_(new QScrollBar(Qt::Horizontal, this)),
       track_(std::clamp(track, 0, kTracks - 1)) {

@@ -46,6 +46,8 @@ class NoteCanvas : public kit::OverlayCanvas {
 class NoteEditorView : public ViewWindow {
     Q_OBJECT
   public:
+    // Its kind in the frame's view table and layout files.
+    static constexpr uint16_t kKind = 0x306;
     // `settings_file` is the user file of the tool states ("REVIVE.INI").
     NoteEditorView(kit::EditorHost& host, ToolDialogs& dialogs, int track,
                    std::string settings_file, QWidget* parent = nullptr);

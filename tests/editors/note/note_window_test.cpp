@@ -142,6 +142,7 @@ Event end_at(uint32_t t) {
 TEST_F(NoteWindow, OpensOnTheCurrentTrackWithTheDefaultTools) {
     NoteEditorView& v = open_editor();
     EXPECT_EQ(v.objectName(), "NoteEdit");
+    EXPECT_EQ(v.kind(), 0x306);
     EXPECT_EQ(v.track(), 0);
     EXPECT_TRUE(v.windowTitle().startsWith("Note Editor : Trk 1")) << v.windowTitle().toStdString();
     const std::vector<int>& s = v.tool_states();
@@ -530,7 +531,11 @@ TEST_F(NoteWindow, ZoomKeysScrollBarsAndTheTrackButtonMoveTheView) {
     key(v, Qt::Key_Plus, Qt::KeypadModifier);
     ASSERT_EQ(frame_->zoom_measures(), 3);
 
-    // Up shows an octave higher; the vertical bar's position follows.
+    // Up shows an octave higher; the vertical bar's position follows. The window shows fewer
+    // octaves than there are.
+    v.parentWidget()->showNormal();
+    v.parentWidget()->setGeometry(0, 0, 900, 400);
+    run_ms(5);
     const int low = v.layout().lowest_octave, top = kOctaves - v.layout().visible_octaves;
     ASSERT_LT(low, top);
     key(v, Qt::Key_Up);
