@@ -4,12 +4,21 @@
 #include "document/user_settings.h"
 #include "frame.h"
 #include "frame_editor_host.h"
+#include "frame_tracks.h"
+// Qt defines `slots` as a keyword macro; the score model has a field of that name.
+#pragma push_macro("slots")
+#undef slots
+#include "score/export.h"
+#pragma pop_macro("slots")
+#include "staff_print.h"
 #include "staff_view.h"
 #include "view_plugins.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 
 namespace virella {
@@ -54,10 +63,35 @@ ViewWindow* make_staff_view(Frame& frame) {
     return view;
 }
 
+// Export Score: the song's notation as MusicXML or LilyPond, by the name's ending (MusicXML
+// when it has neither).
+void export_score(Frame& frame) {
+    QString name = frame.tracks().dialogs().save_name(
+        &frame, QStringLiteral("Export Score"),
+        QStringLiteral("MusicXML (*.musicxml);;LilyPond (*.ly)"));
+    if (name.isEmpty()) return;
+    const std::string path = name.toStdString();
+    if (!score::is_lilypond_file_name(path) && !score::is_musicxml_file_name(path))
+        name += QStringLiteral(".musicxml");
+    score::ExportOptions options;
+    std::string error;
+    if (!score::export_score_file(frame.document().song(), name.toStdString(), options, error))
+        frame.tracks().presenter().show(&frame, QString::fromStdString(error), "Virella",
+                                        MessageButtons::ok, MessageIcon::exclamation);
+}
+
 void add_staff_commands(Frame& frame) {
     frame.add_command(114, [&frame] {
         if (staff::StaffView* view = active_staff(frame)) view->print();
     });
+    // Printer Setup: the common page-setup dialog; what it chooses is kept for printing.
+    frame.add_command(115, [&frame] {
+        std::unique_ptr<QPrinter> printer = staff::make_printer(0);
+        QPageSetupDialog dialog(printer.get(), &frame);
+        dialog.setObjectName(QStringLiteral("PRINTSETUP"));
+        if (dialog.exec() == QDialog::Accepted) staff::keep_printer_setup(*printer);
+    });
+    frame.add_command(116, [&frame] { export_score(frame); });
     if (frame.mdi())
         QObject::connect(frame.mdi(), &QMdiArea::subWindowActivated, &frame,
                          [&frame](QMdiSubWindow* sub) { activated(frame, sub); });

@@ -162,12 +162,38 @@ PrintResult print_pages(const PrintRequest& r, QPrinter& printer, PrintProgress*
     return out;
 }
 
+namespace {
+struct KeptSetup {
+    bool set = false;
+    QString printer; // empty: a PDF file
+    QPageLayout layout;
+};
+KeptSetup& kept_setup() {
+    static KeptSetup kept;
+    return kept;
+}
+} // namespace
+
+void keep_printer_setup(const QPrinter& printer) {
+    KeptSetup& k = kept_setup();
+    k.set = true;
+    k.printer = printer.outputFormat() == QPrinter::PdfFormat ? QString() : printer.printerName();
+    k.layout = printer.pageLayout();
+}
+
 std::unique_ptr<QPrinter> make_printer(int track) {
     const QByteArray pdf = qgetenv(kPdfVariable);
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (pdf.isEmpty() && !info.isNull()) {
+    const KeptSetup& kept = kept_setup();
+    const QPrinterInfo info = kept.set && !kept.printer.isEmpty()
+                                  ? QPrinterInfo::printerInfo(kept.printer)
+                                  : QPrinterInfo::defaultPrinter();
+    auto apply_kept = [&kept](QPrinter& printer) {
+        if (kept.set) printer.setPageLayout(kept.layout);
+    };
+    if (pdf.isEmpty() && !info.isNull() && !(kept.set && kept.printer.isEmpty())) {
         auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         printer->setDocName(QStringLiteral("Virella"));
+        apply_kept(*printer);
         return printer;
     }
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -179,6 +205,7 @@ std::unique_ptr<QPrinter> make_printer(int track) {
                       : QString::fromLocal8Bit(pdf));
     printer->setDocName(QStringLiteral("Virella"));
     printer->setCreator(QStringLiteral("Virella"));
+    apply_kept(*printer);
     return printer;
 }
 

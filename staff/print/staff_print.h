@@ -61,7 +61,10 @@ PrintResult print_pages(const PrintRequest& request, QPrinter& printer, PrintPro
 
 // The printer to use: the default system printer, else a PDF file; the file name chosen when
 // VIRELLA_PRINT_PDF is set (it wins over any printer) or else beside the home directory.
+// A printer chosen in Printer Setup (its name, page size and orientation) is kept for the run
+// and applied to every printer made after it.
 std::unique_ptr<QPrinter> make_printer(int track);
+void keep_printer_setup(const QPrinter& printer);
 QString printer_device_name(const QPrinter& printer);
 QString printer_port_name(const QPrinter& printer);
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -331,6 +332,40 @@ TEST_F(StaffPrinting, ALongTrackPrintsThePagesOfItsSystemsWithTheTitleOnPageOneO
     const QString current = print("current.pdf", "", "105");
     EXPECT_EQ(pdf_pages(current), 1);
     EXPECT_FALSE(pdf_text(current, 1, 1).contains("Long Tune"));
+}
+
+// Printer Setup's choice is kept for the prints after it.
+TEST_F(StaffPrinting, PrinterSetupIsKeptForPrinting) {
+    open_staff(bars(2), 3 * 4 * P, 0);
+    const auto landscape = [this](const QString& pdf) {
+        QProcess p;
+        p.start("pdfinfo", {pdf});
+        p.waitForFinished(20000);
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+            if (line.startsWith("Page size:")) {
+                const QStringList f = line.mid(10).simplified().split(' ');
+                return f.size() >= 3 && f[0].toDouble() > f[2].toDouble();
+            }
+        ADD_FAILURE() << "no page size";
+        return false;
+    };
+    EXPECT_FALSE(landscape(print("before.pdf", "Tall", "106")));
+    ModalScript script;
+    script.then("PRINTSETUP", [](QDialog& d) {
+        auto* wide = d.findChild<QRadioButton*>("landscape");
+        ASSERT_NE(wide, nullptr);
+        wide->click();
+        d.accept();
+    });
+    EXPECT_TRUE(frame_->command(115));
+    EXPECT_TRUE(script.done()) << script.waiting().toStdString();
+    EXPECT_TRUE(landscape(print("after.pdf", "Wide", "106")));
+    // Back to the default for the tests after this one.
+    QPrinter portrait(QPrinter::HighResolution);
+    portrait.setOutputFormat(QPrinter::PdfFormat);
+    portrait.setPageSize(QPageSize(QPageSize::A4));
+    portrait.setPageOrientation(QPageLayout::Portrait);
+    staff::keep_printer_setup(portrait);
 }
 
 TEST_F(StaffPrinting, CancelInTheProgressBoxStopsAfterTheCurrentPage) {

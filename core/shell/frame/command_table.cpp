@@ -18,7 +18,8 @@ constexpr CommandInfo kCommands[] = {
     {108, popup_file, "Save Set&up...", "", 106, R::always, C::none, B, true, N},
     {109, popup_file, "&Read Setup...", "", 107, R::not_running, C::none, B, N, N},
     {114, popup_file, "&Print...", "", 104, R::print, C::none, B, true, N},
-    {115, popup_file, "P&rinter Setup...", "", 105, R::always, C::none, N, N, N},
+    {115, popup_file, "P&rinter Setup...", "", 105, R::always, C::none, B, N, N},
+    {116, popup_file, "&Export Score...", "", 176, R::always, C::none, B, N, N},
     {111, popup_file, "E&xit", "Alt+X", 109, R::not_running, C::none, B, true, N},
 
     {200, popup_edit, "&Undo\tAlt+Bksp", "Alt+Backspace", 110, R::undo, C::none, B, N, N},

@@ -225,11 +225,11 @@ void NoteEditorView::insert_note(uint32_t tick, int pitch, int velocity) {
     c.from = tick;
     c.restructures = true;
     c.sender = -1;
-    // No label: an insertion takes no snapshot, and what was undoable before no longer is.
+    // Undoable like every other edit of the editors (the graph editors and the staff too).
+    c.label = "Insert";
     const bool ok = host_.document().apply(
         c, [&](Song& s) { return editing::insert_event(s, track_, on, duration) == Msg::none; });
     if (!ok) return;
-    host_.document().history().discard();
     if (auto index = note_on_index(tick, on.status, on.data1)) select_event(*index, true);
 }
 

@@ -431,14 +431,18 @@ TEST_F(NoteWindow, EditsAreUndoableAndShownInTheEventListAndTheTrackSheet) {
     run_ms(5);
     EXPECT_EQ(sheet_count(), "2");
 
-    // An insertion shows everywhere and leaves nothing to undo.
+    // An insertion shows everywhere, and Undo takes it back.
     click(v, at(v, 192, pitch + 3));
     run_ms(5);
     EXPECT_EQ(sheet_count(), "4");
     ASSERT_EQ(notes().size(), 2u);
     EXPECT_EQ(list_times(), (std::vector<uint32_t>{0, notes()[1].first}));
     EXPECT_NEAR(double(notes()[1].first), 192.0, 2.0);
-    EXPECT_FALSE(frame_->document().history().can_undo());
+    ASSERT_TRUE(frame_->document().history().can_undo());
+    ASSERT_TRUE(frame_->command(200));
+    run_ms(5);
+    EXPECT_EQ(sheet_count(), "2");
+    EXPECT_EQ(notes().size(), 1u);
 }
 
 TEST_F(NoteWindow, ChannelAndVelocityDialogsSetNewNotesAndTheChannelIsKept) {
