@@ -53,7 +53,7 @@ void activated(Frame& frame, QMdiSubWindow* sub) {
 ViewWindow* make_staff_view(Frame& frame) {
     auto* host = new kit::FrameEditorHost(frame);
     auto* view =
-        new staff::StaffView(*host, kit::track_for_new_editor(frame.document().song()), kUserFile);
+        new staff::StaffView(*host, track_for_new_view(frame.document().song()), kUserFile);
     QObject::connect(view, &QObject::destroyed, &frame, [host, &frame] {
         delete host;
         QTimer::singleShot(0, &frame, [&frame] { update_can_print(frame); });

@@ -1,5 +1,7 @@
 #include "view_kinds.h"
 
+#include "model/song.h"
+
 namespace virella {
 
 namespace {
@@ -37,6 +39,19 @@ int ViewTable::add(uintptr_t handle, uint16_t kind) {
 void ViewTable::remove(uintptr_t handle) {
     for (Entry& e : entries_)
         if (e.handle == handle) e = {};
+}
+
+int ViewTable::index_of(uintptr_t handle) const {
+    for (size_t i = 0; handle && i < entries_.size(); ++i)
+        if (entries_[i].handle == handle) return int(i);
+    return -1;
+}
+
+int track_for_new_view(const Song& song) {
+    int selected = 0;
+    for (const TrkInfo& t : song.trkinfo) selected += t.selected != 0;
+    const int current = song.current_track;
+    return selected <= 1 && current >= 0 && current < kTracks ? current : 0;
 }
 
 int ViewTable::used() const {

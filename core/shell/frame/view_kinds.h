@@ -43,10 +43,17 @@ class ViewTable {
     int add(uintptr_t handle, uint16_t kind);
     void remove(uintptr_t handle);
     int used() const;
+    // The index of the view's entry, -1 when it has none (a permanent view).
+    int index_of(uintptr_t handle) const;
     const std::array<Entry, kMaxViews>& entries() const { return entries_; }
 
   private:
     std::array<Entry, kMaxViews> entries_{};
 };
+
+struct Song;
+// The track a new view shows: the current track when at most one track is selected, else
+// track 0.
+int track_for_new_view(const Song& song);
 
 } // namespace virella

@@ -63,14 +63,7 @@ class FrameEventListHost : public EventListHost {
   private:
     // The view's entry in the frame's view table: the position notice it raises is not sent
     // back to it.
-    int sender() const {
-        int index = 0;
-        for (const ViewTable::Entry& e : frame_.view_table().entries()) {
-            if (e.handle == reinterpret_cast<uintptr_t>(view_)) return index;
-            ++index;
-        }
-        return -1;
-    }
+    int sender() const { return frame_.view_table().index_of(reinterpret_cast<uintptr_t>(view_)); }
 
     Frame& frame_;
     std::unique_ptr<EventDialogs> dialogs_;
@@ -90,18 +83,10 @@ class FrameEventList : private HostHolder, public EventListView {
     }
 };
 
-// The single selected track, else track 1.
-int track_for(const Song& song) {
-    int selected = 0;
-    for (const TrkInfo& t : song.trkinfo) selected += t.selected != 0;
-    const int current = song.current_track;
-    return selected <= 1 && current >= 0 && current < kTracks ? current : 0;
-}
-
 } // namespace
 
 ViewWindow* make_event_list_view(Frame& frame) {
-    return new FrameEventList(frame, track_for(frame.document().song()));
+    return new FrameEventList(frame, track_for_new_view(frame.document().song()));
 }
 
 bool open_event_list_dialog(Frame& frame, const QString& name) {

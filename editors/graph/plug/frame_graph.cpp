@@ -46,7 +46,7 @@ graph::GraphView* view_of(Frame& frame, graph::Kind kind) {
 
 ViewWindow* make_graph_editor_view(Frame& frame, int type) {
     if (type < 1 || type > 4) return nullptr;
-    return make_view(frame, graph::Kind(type), kit::track_for_new_editor(frame.document().song()));
+    return make_view(frame, graph::Kind(type), track_for_new_view(frame.document().song()));
 }
 
 ViewWindow* make_tempo_map_view(Frame& frame) {

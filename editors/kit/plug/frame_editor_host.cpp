@@ -103,19 +103,7 @@ EditorMetrics FrameEditorHost::metrics() {
 }
 
 int FrameEditorHost::view_index(const QWidget* view) const {
-    int index = 0;
-    for (const ViewTable::Entry& e : frame_.view_table().entries()) {
-        if (e.handle && e.handle == reinterpret_cast<uintptr_t>(view)) return index;
-        ++index;
-    }
-    return -1;
-}
-
-int track_for_new_editor(const Song& song) {
-    int selected = 0;
-    for (const TrkInfo& t : song.trkinfo) selected += t.selected != 0;
-    const int current = song.current_track;
-    return selected <= 1 && current >= 0 && current < kTracks ? current : 0;
+    return frame_.view_table().index_of(reinterpret_cast<uintptr_t>(view));
 }
 
 } // namespace virella::kit

@@ -43,9 +43,5 @@ class FrameEditorHost : public EditorHost {
     std::unique_ptr<EventDialogs> dialogs_;
 };
 
-// The track a new editor shows: the current track when at most one track is selected, else
-// track 0.
-int track_for_new_editor(const Song& song);
-
 } // namespace kit
 } // namespace virella

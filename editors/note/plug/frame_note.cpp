@@ -23,7 +23,7 @@ struct NoteEditorParts {
 
 ViewWindow* make_note_editor_view(Frame& frame) {
     auto* parts = new NoteEditorParts(frame);
-    const int track = kit::track_for_new_editor(frame.document().song());
+    const int track = track_for_new_view(frame.document().song());
     auto* view = new note::NoteEditorView(parts->host, parts->dialogs, track, kUserFile);
     view->frame_command = [&frame](uint16_t id) { return frame.command(id); };
     QObject::connect(view, &QObject::destroyed, [parts] { delete parts; });
