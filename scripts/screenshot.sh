@@ -10,8 +10,17 @@
 #   --view CLASS: the view of that window class (EvList, SongEdit, ...) maximised in the frame
 #     (default build/screenshots/CLASS.png).
 #   --sheet64: a 64-track song written by csvmidi, with the Track Sheet maximised.
+#   --all-views [SONG] [DIR]: every view in turn, one PNG each (default build/screenshots/).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = "--all-views" ]; then
+  dir="${3:-$root/build/screenshots}"
+  for class in TrkSheet SongEdit Tempo EvList NoteEdit Velocity AfterTouch PitchBend Controller \
+    Faders Staff; do
+    "$0" --view "$class" "${2:-$root/data/songs/demo.mid}" "$dir/$class.png"
+  done
+  exit 0
+fi
 dialog=""
 view=""
 sheet64=0
