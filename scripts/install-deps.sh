@@ -9,7 +9,7 @@ packages=(
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
   python3 python3-mido python3-rtmidi midicsv libsmf-dev abcmidi jack-midi-clock
   desktop-file-utils lintian mscompress libglib2.0-bin lilypond musescore3 poppler-utils
-  fonts-dseg fonts-noto-core fonts-liberation2 xvfb xauth
+  libfontconfig-dev fonts-dseg fonts-noto-core fonts-liberation2 fonts-dejavu-core xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,8 +7,10 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -35,9 +37,18 @@ void* load_window_library(std::string& why) {
     return nullptr;
 }
 
+// Reads the system's font configuration (fontconfig's FcInit: every configuration file and
+// font cache) on another core. The window's toolkit would read it at its first font; on its
+// own it takes about as long as loading the window library, so the two go side by side.
+std::thread read_font_configuration() {
+    return std::thread([] { FcInit(); });
+}
+
 int run_window(int argc, char** argv, const std::string& song) {
+    std::thread fonts = read_font_configuration();
     std::string why;
     void* lib = load_window_library(why);
+    fonts.join();
     auto entry = lib ? reinterpret_cast<WindowMain>(dlsym(lib, "virella_window_main")) : nullptr;
     if (!entry) {
         std::cerr << "virella: the window program cannot be loaded: " << why << '\n'

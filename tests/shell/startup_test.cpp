@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -309,6 +310,30 @@ TEST(Fonts, TransportSizesAreKeptBetweenStarts) {
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", saved);
+}
+
+// The transport draws with faces the system has under the very names it asks for: a generic
+// name ("monospace") is resolved to an installed family first, since the toolkit would search
+// every face for a fallback at the bar's first text.
+TEST(Fonts, TransportFacesNameInstalledFamilies) {
+    const TransportMetrics m = TransportMetrics::for_display(5, 1280);
+    const FontFamilies installed = FontFamilies::installed();
+    for (const QFont& f : {m.system_font, m.digit_font, m.meter_font}) {
+        EXPECT_TRUE(installed.contains(f.family())) << f.family().toStdString();
+        EXPECT_EQ(QFontInfo(f).family().toCaseFolded().toStdString(),
+                  f.family().toCaseFolded().toStdString());
+    }
+}
+
+TEST(Fonts, FamiliesAreMatchedByNameWithoutFoundryOrCase) {
+    const FontFamilies listed =
+        FontFamilies::from_list({"Nimbus Sans [urw]", "Nimbus Sans [UKWN]", "DSEG7 Classic"});
+    const struct {
+        const char* family;
+        bool listed;
+    } cases[] = {{"Nimbus Sans", true}, {"nimbus sans", true},        {"DSEG7 CLASSIC", true},
+                 {"Nimbus", false},     {"Nimbus Sans [urw]", false}, {"DSEG7 Modern", false}};
+    for (const auto& c : cases) EXPECT_EQ(listed.contains(c.family), c.listed) << c.family;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "frame/shell_messages.h"
 #include "help_window.h"
 #include "midiplx_qt.h"
+#include "transport/transport_metrics.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,11 +134,10 @@ const char* config_directory() {
 namespace {
 // A file of the system's font directory whose family the system already lists is in use
 // without adding it again (adding reads and parses the file anew); any other file is added.
-bool add_font(const FontMapping& font, const QString& path) {
+bool add_font(const FontMapping& font, const QString& path, const FontFamilies& installed) {
     if (!QFileInfo::exists(path)) return false;
     const QString family = QString::fromUtf8(font.family.data(), qsizetype(font.family.size()));
-    if (!qEnvironmentVariableIsSet("VIRELLA_FONT_DIR") && QFontDatabase::hasFamily(family))
-        return true;
+    if (!qEnvironmentVariableIsSet("VIRELLA_FONT_DIR") && installed.contains(family)) return true;
     return QFontDatabase::addApplicationFont(path) >= 0;
 }
 } // namespace
@@ -147,13 +147,14 @@ int load_fonts(const DisplayType& display, MessagePresenter& presenter) {
     // Several names of a set map to one file: each file is read once (reading the music font
     // is a good part of the start-up), and every name is answered with its file's result.
     std::map<QString, bool> added;
+    const FontFamilies installed = FontFamilies::installed();
     for (const QString& name : font_set_files(display.font_set)) {
         const FontMapping* font = find_font(name.toStdString());
         const QString path = font ? font_path(*font) : name;
         bool ok = false;
         if (font) {
             auto it = added.find(path);
-            if (it == added.end()) it = added.emplace(path, add_font(*font, path)).first;
+            if (it == added.end()) it = added.emplace(path, add_font(*font, path, installed)).first;
             ok = it->second;
         }
         if (ok) {

@@ -9,9 +9,6 @@ TransportButton::TransportButton(TransportButtonId id, QSize size, QWidget* pare
     : QWidget(parent), id_(id) {
     setFixedSize(size);
     setFocusPolicy(Qt::NoFocus);
-    faces_[0] = button_face(id, ButtonFace::up, size);
-    faces_[1] = button_face(id, ButtonFace::down, size);
-    if (has_grey_face(id)) faces_[2] = button_face(id, ButtonFace::grey, size);
 }
 
 void TransportButton::set_down(bool down) {
@@ -27,7 +24,16 @@ void TransportButton::set_enabled_state(bool enabled) {
 }
 
 void TransportButton::paintEvent(QPaintEvent*) {
-    const QPixmap& face = !enabled_ ? faces_[2] : down_ ? faces_[1] : faces_[0];
+    const ButtonFace which = !enabled_ ? ButtonFace::grey
+                             : down_   ? ButtonFace::down
+                                       : ButtonFace::up;
+    const auto i = size_t(which);
+    if (!drawn_[i]) {
+        drawn_[i] = true;
+        if (which != ButtonFace::grey || has_grey_face(id_))
+            faces_[i] = button_face(id_, which, size());
+    }
+    const QPixmap& face = faces_[i];
     if (face.isNull()) return; // no face for this state: nothing drawn
     QPainter p(this);
     p.drawPixmap(0, 0, face);

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <optional>
 
+#ifdef VIRELLA_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace virella {
 
 namespace {
@@ -34,11 +38,11 @@ constexpr int kSmallest = 5;
 // again; a line that does not read as a size is ignored.
 class FitCache {
   public:
-    FitCache() {
+    explicit FitCache(const QStringList& families) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         if (dir.isEmpty()) return;
         path_ = QDir(dir).filePath(QStringLiteral("virella/transport-fonts"));
-        fingerprint_ = fingerprint(dir);
+        fingerprint_ = fingerprint(dir, families);
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly)) return;
         while (!file.atEnd()) {
@@ -87,11 +91,10 @@ class FitCache {
 
   private:
     static constexpr int kMaxLines = 96;
-    static QString fingerprint(const QString& cache_dir) {
+    static QString fingerprint(const QString& cache_dir, const QStringList& families) {
         auto time = [](const QString& path) {
             return QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
         };
-        const QStringList families = QFontDatabase::families();
         const QChar sep = QLatin1Char(';');
         return QString::fromLatin1(qVersion()) + sep +
                QString::number(qHash(families.join(QLatin1Char(',')))) + sep +
@@ -141,10 +144,10 @@ void fit_font(FitCache& cache, QFont& font, int start, int width, int height,
     cache.put(key, font.pixelSize());
 }
 
-QFont digit_face() {
+QFont digit_face(const FontFamilies& installed) {
     // A seven-segment face when one is installed, else a bold monospaced one.
     for (const char* family : {"DSEG7 Classic", "DSEG7 Modern"}) {
-        if (QFontDatabase::hasFamily(family)) return QFont(family);
+        if (installed.contains(QLatin1String(family))) return QFont(QLatin1String(family));
     }
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
@@ -152,7 +155,61 @@ QFont digit_face() {
     return font;
 }
 
+// The first installed family that fontconfig takes for `family`, or nothing: the family itself
+// when it is installed, else the first installed one of those it stands for ("monospace"). The
+// toolkit lists the generic names as families without faces, and given one it sorts every
+// installed face for a fallback, which costs more than the rest of the bar's set-up.
+QString installed_alias_target(const QString& family, const FontFamilies& installed) {
+#ifdef VIRELLA_HAVE_FONTCONFIG
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return {};
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    QString found;
+    if (FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+        FcChar8* value = nullptr;
+        for (int i = 0;
+             found.isEmpty() && FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch;
+             ++i) {
+            const QString candidate = QString::fromUtf8(reinterpret_cast<const char*>(value));
+            if (installed.contains(candidate)) found = candidate;
+        }
+    }
+    FcPatternDestroy(pattern);
+    return found;
+#else
+    Q_UNUSED(family);
+    Q_UNUSED(installed);
+    return {};
+#endif
+}
+
+// The system's fixed face, its family made an installed one where the system names an alias.
+QFont fixed_face(const FontFamilies& installed) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QString family = installed_alias_target(font.family(), installed);
+    if (!family.isEmpty()) font.setFamily(family);
+    return font;
+}
+
 } // namespace
+
+FontFamilies FontFamilies::installed() {
+    return from_list(QFontDatabase::families());
+}
+
+FontFamilies FontFamilies::from_list(const QStringList& listed) {
+    FontFamilies out;
+    for (const QString& family : listed) {
+        const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+        out.folded_.insert((foundry > 0 ? family.left(foundry) : family).toCaseFolded());
+    }
+    return out;
+}
+
+bool FontFamilies::contains(const QString& family) const {
+    return folded_.contains(family.toCaseFolded());
+}
 
 int transport_height(int display_type) {
     if (ega(display_type)) return 25;
@@ -193,14 +250,16 @@ TransportMetrics TransportMetrics::for_display(int display_type, int screen_widt
     m.line_unit = (h - 2) / 2;
     const int c = m.column_unit;
 
-    FitCache cache;
-    m.system_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QStringList families = QFontDatabase::families();
+    const FontFamilies installed = FontFamilies::from_list(families);
+    FitCache cache(families);
+    m.system_font = fixed_face(installed);
     m.system_font.setStyleHint(QFont::TypeWriter);
     fit_font(cache, m.system_font, m.line_unit, 11 * c, m.line_unit,
              QStringLiteral("Internal Sync"));
 
     // Each counter character has a cell of two columns.
-    m.digit_font = digit_face();
+    m.digit_font = digit_face(installed);
     fit_font(cache, m.digit_font, h, 2 * c - 2, h - 6, QStringLiteral("8"));
 
     m.meter_font = QFont(QStringLiteral("Liberation Serif"));

@@ -37,7 +37,9 @@ class TransportButton : public QWidget {
     bool down_ = false;
     bool enabled_ = true;
     bool held_ = false;
+    // Up, down and grey, each drawn when first shown.
     std::array<QPixmap, 3> faces_;
+    std::array<bool, 3> drawn_{};
 };
 
 } // namespace virella

@@ -3,7 +3,10 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QSet>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 
 namespace virella {
 
@@ -26,6 +29,19 @@ struct TransportMetrics {
     // Top of the meter's upper and lower number.
     int meter_upper_y() const;
     int meter_lower_y() const;
+};
+
+// The font families the system lists now, by name alone (the toolkit appends " [foundry]" to a
+// family that several foundries make). One list asked once costs less than asking the toolkit
+// of each family, which makes fontconfig resolve the name each time.
+class FontFamilies {
+  public:
+    static FontFamilies installed();
+    static FontFamilies from_list(const QStringList& listed);
+    bool contains(const QString& family) const; // case does not matter
+
+  private:
+    QSet<QString> folded_;
 };
 
 // The bar's height for a display type.
