@@ -1,5 +1,7 @@
 #include "dialogs/meter_map_dialog.h"
 
+#include "dialogs/list_dialog.h"
+
 #include "dialogs/meter_dialog.h"
 #include "dialogs/meter_map_edit_dialog.h"
 #include "dialogs/tab_stop_delegate.h"
@@ -7,8 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace virella {
 
@@ -24,29 +24,10 @@ MeterMapDialog::MeterMapDialog(ConductorHost& host, MessagePresenter& presenter,
     list_->setMinimumSize(160, 180);
     list_->setItemDelegate(new TabStopDelegate(31, list_)); // about 46 pixels at the usual font
     row->addWidget(list_, 1);
-    auto* buttons = new QVBoxLayout;
-    struct Button {
-        int id;
-        const char* text;
-        void (MeterMapDialog::*slot)();
-    };
-    const Button defs[] = {{id_edit, "&Edit", &MeterMapDialog::edit_pressed},
-                           {id_add, "&Add", &MeterMapDialog::add_pressed},
-                           {id_delete, "&Delete", &MeterMapDialog::delete_pressed},
-                           {id_new, "&New", &MeterMapDialog::new_pressed}};
-    for (const Button& b : defs) {
-        auto* button = new QPushButton(b.text, this);
-        button->setObjectName(QStringLiteral("button %1").arg(b.id));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, b.slot);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("button 1");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(ok);
+    auto* buttons = list_buttons(*this, {{id_edit, "&Edit", [this] { edit_pressed(); }},
+                                         {id_add, "&Add", [this] { add_pressed(); }},
+                                         {id_delete, "&Delete", [this] { delete_pressed(); }},
+                                         {id_new, "&New", [this] { new_pressed(); }}});
     row->addLayout(buttons);
     fill();
     list_->setCurrentRow(0);

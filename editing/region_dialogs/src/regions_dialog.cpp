@@ -1,22 +1,15 @@
 #include "region_dialogs/regions_dialog.h"
 
-#include "dialogs/tab_stop_delegate.h"
+#include "dialogs/list_dialog.h"
 #include "region_dialogs/edit_region_dialog.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace virella::region_dialogs {
 
 namespace {
-// A dialog unit across is a quarter of the font's average character width.
-double dialog_units(const QFontMetrics& m, int units) {
-    return m.averageCharWidth() * units / 4.0;
-}
 constexpr int kTabStop = 54;
 
 } // namespace
@@ -26,48 +19,15 @@ RegionsDialog::RegionsDialog(RegionHost host, QWidget* parent)
     setObjectName("REGIONS");
     setWindowTitle("Region Edit");
     auto* grid = new QGridLayout(this);
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("listbox %1").arg(id_list));
-    list_->setItemDelegate(new TabStopDelegate(kTabStop, list_));
-    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    const QFontMetrics m(list_->font());
-    list_->setMinimumSize(int(dialog_units(m, kTabStop)) + m.horizontalAdvance("888:88:888") + 28,
-                          m.height() * 10);
+    list_ = tab_stop_list(*this, id_list, kTabStop, QStringLiteral("888:88:888"));
     auto* from = new QLabel("&From", this);
     from->setBuddy(list_);
-    auto* to = new QLabel("To", this);
     // The heading "To" stands over the tab stop of the lines.
-    auto* headings = new QHBoxLayout;
-    headings->setContentsMargins(3 + list_->frameWidth(), 0, 0, 0);
-    headings->setSpacing(0);
-    from->setFixedWidth(int(dialog_units(m, kTabStop)));
-    headings->addWidget(from);
-    headings->addWidget(to);
-    headings->addStretch();
-    grid->addLayout(headings, 0, 0);
+    grid->addLayout(list_headings(*list_, kTabStop, from, new QLabel("To", this)), 0, 0);
     grid->addWidget(list_, 1, 0);
-    auto* buttons = new QVBoxLayout;
-    struct Button {
-        int id;
-        const char* text;
-        void (RegionsDialog::*slot)();
-    };
-    const Button defs[] = {{id_add, "&Add", &RegionsDialog::add_pressed},
-                           {id_edit, "&Edit", &RegionsDialog::edit_pressed},
-                           {id_delete, "&Delete", &RegionsDialog::delete_pressed}};
-    for (const Button& b : defs) {
-        auto* button = new QPushButton(b.text, this);
-        button->setObjectName(QStringLiteral("button %1").arg(b.id));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, b.slot);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("button 1");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(ok);
+    auto* buttons = list_buttons(*this, {{id_add, "&Add", [this] { add_pressed(); }},
+                                         {id_edit, "&Edit", [this] { edit_pressed(); }},
+                                         {id_delete, "&Delete", [this] { delete_pressed(); }}});
     grid->addLayout(buttons, 1, 1);
     fill();
 }

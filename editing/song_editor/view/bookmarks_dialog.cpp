@@ -1,16 +1,13 @@
 #include "bookmarks_dialog.h"
 
-#include "dialogs/tab_stop_delegate.h"
+#include "dialogs/list_dialog.h"
 #include "dialogs/table_dialog.h"
 #include "region_dialogs/bbt_fields.h"
 #include "song_editor/bookmarks.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -19,10 +16,7 @@ namespace virella {
 using namespace song_editor;
 
 namespace {
-constexpr int kTabStop = 46; // dialog units
-double dialog_units(const QFontMetrics& m, int units) {
-    return m.averageCharWidth() * units / 4.0;
-}
+constexpr int kTabStop = 46;                                   // dialog units
 enum EditBookmarkId : int16_t { id_name = 101, id_bar = 102 }; // beat 103, tick 104
 } // namespace
 
@@ -32,48 +26,15 @@ EditBookmarksDialog::EditBookmarksDialog(SongEditorHost& host, QWidget* parent)
     setWindowTitle("Edit Book Marks");
     setFont(QFont("Helv", 8));
     auto* grid = new QGridLayout(this);
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("listbox %1").arg(id_list));
-    list_->setItemDelegate(new TabStopDelegate(kTabStop, list_));
-    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    const QFontMetrics m(list_->font());
-    list_->setMinimumSize(int(dialog_units(m, kTabStop)) + m.horizontalAdvance('M') * 21 + 28,
-                          m.height() * 10);
-    auto* position = new QLabel("Position", this);
+    list_ = tab_stop_list(*this, id_list, kTabStop, QString(21, QLatin1Char('M')));
     auto* name = new QLabel("&Name", this);
     name->setBuddy(list_);
-    auto* headings = new QHBoxLayout;
-    headings->setContentsMargins(3 + list_->frameWidth(), 0, 0, 0);
-    headings->setSpacing(0);
-    position->setFixedWidth(int(dialog_units(m, kTabStop)));
-    headings->addWidget(position);
-    headings->addWidget(name);
-    headings->addStretch();
-    grid->addLayout(headings, 0, 0);
+    grid->addLayout(list_headings(*list_, kTabStop, new QLabel("Position", this), name), 0, 0);
     grid->addWidget(list_, 1, 0);
-    auto* buttons = new QVBoxLayout;
-    struct Button {
-        int id;
-        const char* text;
-        void (EditBookmarksDialog::*slot)();
-    };
-    const Button defs[] = {{id_add, "&Add", &EditBookmarksDialog::add_pressed},
-                           {id_edit, "&Edit", &EditBookmarksDialog::edit_pressed},
-                           {id_delete, "&Delete", &EditBookmarksDialog::delete_pressed},
-                           {id_goto, "&Goto", &EditBookmarksDialog::goto_pressed}};
-    for (const Button& b : defs) {
-        auto* button = new QPushButton(b.text, this);
-        button->setObjectName(QStringLiteral("button %1").arg(b.id));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, b.slot);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("button 1");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(ok);
+    auto* buttons = list_buttons(*this, {{id_add, "&Add", [this] { add_pressed(); }},
+                                         {id_edit, "&Edit", [this] { edit_pressed(); }},
+                                         {id_delete, "&Delete", [this] { delete_pressed(); }},
+                                         {id_goto, "&Goto", [this] { goto_pressed(); }}});
     grid->addLayout(buttons, 1, 1);
     fill(-1);
 }
