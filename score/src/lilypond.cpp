@@ -16,6 +16,12 @@ constexpr const char* kDurations[kValueTypes] = {"64", "32", "16", "8", "4", "2"
 constexpr const char* kTonic[15] = {"c", "g",   "d",   "a",   "e",   "b",   "fis", "cis",
                                     "f", "bes", "ees", "aes", "des", "ges", "ces"};
 
+// The beat the song tempo counts: the first meter's unit.
+uint16_t tempo_unit(const Song& song) {
+    const uint16_t unit = song.metermap.entries[0].unit;
+    return unit >= 1 && unit <= 32 && (unit & (unit - 1)) == 0 ? unit : 4;
+}
+
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -96,7 +102,9 @@ void write_voice(std::ostringstream& out, const StaffMusic& staff, size_t v, con
         out << (staff.kind == StaffKind::treble ? "\\clef treble " : "\\clef bass ");
         const uint8_t key = uint8_t(song.songinfo.key < 15 ? song.songinfo.key : 0);
         out << "\\key " << kTonic[key] << " \\major ";
-        if (first_staff) out << "\\tempo 4 = " << song.songinfo.tempo << ' ';
+        // The song tempo counts beats of the first meter's unit.
+        if (first_staff)
+            out << "\\tempo " << tempo_unit(song) << " = " << song.songinfo.tempo << ' ';
     }
     out << "\n";
     PitchWriter pitches(opt.relative_pitches);

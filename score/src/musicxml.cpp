@@ -17,6 +17,35 @@ constexpr const char* kTypes[kValueTypes] = {"64th",    "32nd", "16th", "eighth"
                                              "quarter", "half", "whole"};
 constexpr const char* kAccidentals[3] = {"natural", "sharp", "flat"};
 
+// The beat the song tempo counts: the first meter's unit.
+uint16_t tempo_unit(const Song& song) {
+    const uint16_t unit = song.metermap.entries[0].unit;
+    return unit >= 1 && unit <= 32 && (unit & (unit - 1)) == 0 ? unit : 4;
+}
+
+// The metronome's name of a beat unit (1, 2, 4, 8, 16, 32).
+const char* unit_name(uint16_t unit) {
+    switch (unit) {
+    case 1:
+        return "whole";
+    case 2:
+        return "half";
+    case 8:
+        return "eighth";
+    case 16:
+        return "16th";
+    case 32:
+        return "32nd";
+    default:
+        return "quarter";
+    }
+}
+
+// The sound's tempo is in quarter notes per minute whatever the meter.
+double quarter_tempo(const Song& song) {
+    return double(song.songinfo.tempo) * 4.0 / double(tempo_unit(song));
+}
+
 std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -166,10 +195,11 @@ std::string musicxml_text(const std::vector<TrackScore>& score, const Song& song
             if (meter_changed) write_attributes(out, part, first, m == 0, per_div, song);
             if (m == 0 && i == 0)
                 out << "      <direction placement=\"above\"><direction-type><metronome>"
-                       "<beat-unit>quarter</beat-unit><per-minute>"
+                       "<beat-unit>"
+                    << unit_name(tempo_unit(song)) << "</beat-unit><per-minute>"
                     << song.songinfo.tempo
                     << "</per-minute></metronome></direction-type><sound tempo=\""
-                    << song.songinfo.tempo << "\"/></direction>\n";
+                    << quarter_tempo(song) << "\"/></direction>\n";
             bool first_voice = true;
             size_t voice_number = 0;
             for (size_t s = 0; s < part.staves.size(); ++s) {

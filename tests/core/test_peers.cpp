@@ -171,6 +171,60 @@ TEST(Peers, MidoReadsExportsWithGapsLongerThanADelta) {
     }
 }
 
+// The seconds at which the song plays a tick: each tick of the conductor's stretch lasts a
+// minute over its tempo times its beat length.
+double song_seconds(const Conductor& map, uint32_t tick) {
+    double s = 0;
+    uint32_t at = 0;
+    uint16_t bpm = 120, tpb = 480;
+    for (const ConductorEvent& c : map.entries()) {
+        if (c.kind == kEnd || c.time > tick) break;
+        s += double(c.time - at) * 60.0 / (double(bpm) * tpb);
+        at = c.time;
+        if (c.kind == kTempo || c.kind == kTempoStep) bpm = c.value;
+        if (c.kind == kBeatTicks) tpb = c.value;
+    }
+    return s + double(tick - at) * 60.0 / (double(bpm) * tpb);
+}
+
+// A song in beats of eighths, with a tempo change and a change to quarter beats that has no
+// tempo of its own: mido plays every note of the export when the song does.
+TEST(Peers, MidoPlaysAnExportInEighthsWhenTheSongDoes) {
+    REQUIRE_MIDO(py);
+    Song s;
+    set_song_meter(s, 6, 8);
+    set_meter_at_zero(s, 6, 8);
+    set_tempo_at_zero(s, 240);
+    s.songinfo.tempo = 240;
+    s.conductor.insert(1199, kTempo, 240);
+    s.conductor.insert(1200, kTempo, 180);
+    ASSERT_EQ(add_meter(s, 3, 2, 4), Msg::none);  // at 2880
+    ASSERT_EQ(add_meter(s, 5, 3, 16), Msg::none); // at 4800
+    std::vector<Event> notes;
+    for (uint32_t t = 0; t < 6000; t += 240)
+        notes.push_back({0x90, t + t / 240 % 3 * 30, uint8_t(40 + t / 240), 90, 0});
+    notes.push_back({DATA_END, 6000, 0, 0, 0});
+    s.patinfo[0].events = notes;
+    normalise_track_end(s, 0);
+    const std::string path = fixtures::temp_path("eighths.mid");
+    ASSERT_TRUE(export_smf_file(s, path, {}).ok);
+    const fixtures::RunResult r = fixtures::run({py, kPeers + "mido_seconds.py", path});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Lines played = split_lines(r.out);
+    ASSERT_EQ(played.size(), notes.size() - 1);
+    for (size_t i = 0; i + 1 < notes.size(); ++i) {
+        std::istringstream in(played[i]);
+        std::string on;
+        int note = 0;
+        double seconds = 0;
+        in >> on >> note >> seconds;
+        EXPECT_EQ(note, notes[i].data1) << i;
+        // Whole microseconds per quarter note lose under a microsecond a quarter.
+        EXPECT_NEAR(seconds, song_seconds(s.conductor, notes[i].time), 1e-5)
+            << "note at tick " << notes[i].time;
+    }
+}
+
 TEST(Peers, MidicsvReadsOurExportAsTheSong) {
     if (!fixtures::have_program("midicsv")) GTEST_SKIP() << "midicsv is not installed";
     const Song s = fixtures::rich_song();

@@ -45,6 +45,7 @@ TEST(SmfExport, HeaderAndConductorTrack) {
         87 3F FF 51 03 09 27 C0      # 100 at 959
         01 FF 51 03 07 53 00         # 125 at 960
         87 40 FF 58 04 06 03 0C 08   # 6/8 at 1920
+        00 FF 51 03 0E A6 00         # still 125 beats, now eighths: 62.5 quarters
         00 FF 2F 00)"));
 
     ExportOptions none;
@@ -153,6 +154,77 @@ TEST(SmfExport, ImportOfAnExportGivesTheSameSong) {
         return out;
     };
     EXPECT_EQ(changes(s), changes(back));
+}
+
+// A track body of (tick, bytes) in tick order, ended.
+Bytes track_body(const std::vector<std::pair<uint32_t, Bytes>>& events, uint32_t end) {
+    Bytes out;
+    uint32_t last = 0;
+    const auto delta = [&](uint32_t t) {
+        uint32_t v = t - last;
+        last = t;
+        Bytes d = {uint8_t(v & 0x7F)};
+        while (v >>= 7) d.insert(d.begin(), uint8_t(0x80 | (v & 0x7F)));
+        out.insert(out.end(), d.begin(), d.end());
+    };
+    for (const auto& [t, b] : events) {
+        delta(t);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    delta(end);
+    out.insert(out.end(), {0xFF, 0x2F, 0x00});
+    return out;
+}
+
+Bytes tempo_meta(uint32_t us) {
+    return {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)};
+}
+Bytes meter_meta(uint8_t n, uint8_t power) {
+    return {0xFF, 0x58, 0x04, n, power, 24, 8};
+}
+
+// The quarter note's length from each tick where it changes, read from the conductor track's
+// tempo events (the first track chunk).
+std::vector<std::pair<uint32_t, uint32_t>> quarter_lengths(const Bytes& file) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    const Bytes body = chunks(file).at(1).second;
+    uint32_t tick = 0;
+    for (size_t p = 0; p < body.size();) {
+        uint32_t d = 0;
+        do d = d << 7 | (body[p] & 0x7F);
+        while (body[p++] & 0x80);
+        tick += d;
+        EXPECT_EQ(body[p], 0xFF) << "only meta events in the conductor track";
+        const uint8_t type = body[p + 1], len = body[p + 2];
+        if (type == 0x51) {
+            const uint32_t us =
+                uint32_t(body[p + 3]) << 16 | uint32_t(body[p + 4]) << 8 | body[p + 5];
+            if (out.empty() || out.back().second != us) out.emplace_back(tick, us);
+        }
+        p += 3 + len;
+    }
+    return out;
+}
+
+// A file of whole beat tempos in meters of eighths, halves and quarters reads into a song and
+// writes back with every quarter note of the same length from the same tick.
+TEST(SmfExport, ARoundTripKeepsEveryQuarterLength) {
+    const std::vector<std::pair<uint32_t, Bytes>> conductor = {
+        {0, meter_meta(6, 3)},      {0, tempo_meta(500000)},    // 240 eighths
+        {2880, meter_meta(2, 1)},                               // 60 halves, no tempo of its own
+        {3840, tempo_meta(600000)},                             // 50 halves
+        {6720, meter_meta(3, 3)},   {6720, tempo_meta(400000)}, // 300 eighths
+        {7440, meter_meta(4, 2)},                               // 150 quarters
+        {9360, tempo_meta(750000)}};                            // 80 quarters
+    const Bytes music = track_body({{0, {0x90, 60, 100}}, {11280, {0x80, 60, 0}}}, 11280);
+    const Bytes file =
+        fixtures::cat({fixtures::mthd(1, 2, 480), fixtures::mtrk(track_body(conductor, 11280)),
+                       fixtures::mtrk(music)});
+    Song s;
+    ASSERT_TRUE(import_smf(s, file, {}).ok);
+    const auto written = quarter_lengths(write_smf(s, {}));
+    EXPECT_EQ(written, quarter_lengths(file));
+    EXPECT_EQ(written.size(), 4u);
 }
 
 TEST(SmfExport, AFailedExportReportsMessage85) {

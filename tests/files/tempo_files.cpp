@@ -21,6 +21,30 @@ std::vector<uint8_t> tempo_file(const std::vector<TempoAt>& tempos, uint32_t end
     return smf_bytes(480, {conductor, music});
 }
 
+std::vector<uint8_t> meter_file(const std::vector<TempoAt>& tempos,
+                                const std::vector<MeterAt>& meters, uint32_t end, int meter_track,
+                                int tempo_track) {
+    std::vector<std::vector<SmfEvent>> tracks(4);
+    for (const MeterAt& m : meters)
+        tracks[size_t(meter_track)].push_back({m.tick, {0xFF, 0x58, m.numerator, m.power, 24, 8}});
+    for (const TempoAt& t : tempos)
+        tracks[size_t(tempo_track == 0 ? 0 : 3)].push_back(
+            {t.tick, {0xFF, 0x51, uint8_t(t.us >> 16), uint8_t(t.us >> 8), uint8_t(t.us)}});
+    // Events of one tick in the order they were given; the tracks in tick order.
+    for (auto& t : tracks)
+        std::stable_sort(t.begin(), t.end(),
+                         [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
+    for (uint32_t t = 0; t + 240 <= end; t += 240) {
+        const uint8_t key = uint8_t(50 + (t / 240 * 7) % 30);
+        tracks[1].push_back({t, {0x90, key, 80}});
+        tracks[1].push_back({t + 240, {0x80, key, 0}});
+    }
+    tracks.erase(std::remove_if(tracks.begin() + 2, tracks.end(),
+                                [](const std::vector<SmfEvent>& t) { return t.empty(); }),
+                 tracks.end());
+    return smf_bytes(480, tracks);
+}
+
 std::vector<TempoAt> cycle(const std::vector<uint32_t>& us, uint32_t end) {
     std::vector<TempoAt> out;
     for (uint32_t t = 0, i = 0; t < end; t += 1920, ++i) out.push_back({t, us[i % us.size()]});

@@ -18,6 +18,19 @@ struct TempoAt {
 // note every 240 ticks up to end.
 std::vector<uint8_t> tempo_file(const std::vector<TempoAt>& tempos, uint32_t end);
 
+// From tick on, a time signature of numerator / 2^power.
+struct MeterAt {
+    uint32_t tick;
+    uint8_t numerator, power;
+};
+
+// The same file with time signatures, in the conductor track or (meter_track 2) in a track of
+// their own after the music, and the tempos in the conductor track or (tempo_track 2) in a
+// track of their own after that: a reader meets them in any order.
+std::vector<uint8_t> meter_file(const std::vector<TempoAt>& tempos,
+                                const std::vector<MeterAt>& meters, uint32_t end,
+                                int meter_track = 0, int tempo_track = 0);
+
 // The tempos changing every four beats through a list, from tick 0 to end.
 std::vector<TempoAt> cycle(const std::vector<uint32_t>& us, uint32_t end);
 

@@ -127,6 +127,36 @@ TEST(MusicXml, BeamsAndDivisions) {
     EXPECT_NE(text.find("<stem>down</stem>"), std::string::npos);
 }
 
+// The song tempo counts beats of the first meter's unit: LilyPond and the MusicXML metronome
+// name that beat, and the MusicXML sound tempo is in quarter notes a minute.
+TEST(ScoreTempo, TheBeatIsTheFirstMetersUnit) {
+    struct Case {
+        uint16_t beats, unit, tempo;
+        const char* lily;
+        const char* metronome;
+        const char* sound;
+    } cases[] = {
+        {6, 8, 240, "\\tempo 8 = 240 ", "<beat-unit>eighth</beat-unit><per-minute>240<",
+         "<sound tempo=\"120\"/>"},
+        {4, 4, 100, "\\tempo 4 = 100 ", "<beat-unit>quarter</beat-unit><per-minute>100<",
+         "<sound tempo=\"100\"/>"},
+        {2, 2, 75, "\\tempo 2 = 75 ", "<beat-unit>half</beat-unit><per-minute>75<",
+         "<sound tempo=\"150\"/>"},
+        {3, 16, 150, "\\tempo 16 = 150 ", "<beat-unit>16th</beat-unit><per-minute>150<",
+         "<sound tempo=\"37.5\"/>"},
+        {12, 8, 181, "\\tempo 8 = 181 ", "<beat-unit>eighth</beat-unit><per-minute>181<",
+         "<sound tempo=\"90.5\"/>"},
+    };
+    for (const Case& c : cases) {
+        Song song = song_of({N{0, 480, 60}}, 0, c.beats, c.unit);
+        song.songinfo.tempo = c.tempo;
+        const std::string ly = lily(song), mx = xml(song);
+        EXPECT_NE(ly.find(c.lily), std::string::npos) << ly;
+        EXPECT_NE(mx.find(c.metronome), std::string::npos) << mx;
+        EXPECT_NE(mx.find(c.sound), std::string::npos) << mx;
+    }
+}
+
 TEST(ScoreFiles, NamesAndErrors) {
     EXPECT_TRUE(is_lilypond_file_name("a/b.LY"));
     EXPECT_TRUE(is_musicxml_file_name("tune.MusicXML"));

@@ -107,6 +107,20 @@ Notes read_notes(const fs::path& midi) {
     return notes;
 }
 
+// The file's first tempo in microseconds per quarter note, 0 when mido finds none.
+uint32_t first_tempo_us(const fs::path& midi) {
+    const fs::path out = midi.string() + ".tempo";
+    const char* script = "import sys, mido\n"
+                         "f = mido.MidiFile(sys.argv[1])\n"
+                         "print(next((m.tempo for t in f.tracks for m in t\n"
+                         "            if m.type == 'set_tempo'), 0))\n";
+    if (run({"/usr/bin/python3", "-c", script, midi.string()}, out) != 0) {
+        ADD_FAILURE() << "mido could not read " << midi << ": " << read_file(out);
+        return 0;
+    }
+    return uint32_t(std::stoul(read_file(out)));
+}
+
 std::string listing(const Notes& notes) {
     std::ostringstream s;
     for (const auto& [o, p, d] : notes) s << o << ' ' << p << ' ' << d << '\n';
@@ -171,9 +185,14 @@ TEST_P(Peers, LilyPondCompilesAndPlaysTheQuantisedNotes) {
     EXPECT_EQ(warnings.find("barcheck"), std::string::npos) << warnings << read_file(files[0]);
     EXPECT_EQ(warnings.find("bar check"), std::string::npos) << warnings;
     EXPECT_EQ(warnings.find("unterminated tie"), std::string::npos) << warnings;
+    // LilyPond plays the tune at the speed abc2midi wrote, whatever the meter's beat.
+    const uint32_t tune_us = first_tempo_us(dir_ / "tune.mid");
+    ASSERT_NE(tune_us, 0u);
     for (const fs::path& ly : files) {
-        const Notes played = read_notes(dir_ / (ly.stem().string() + ".midi"));
+        const fs::path midi = dir_ / (ly.stem().string() + ".midi");
+        const Notes played = read_notes(midi);
         EXPECT_EQ(listing(played), listing(expected_)) << read_file(ly);
+        EXPECT_EQ(first_tempo_us(midi), tune_us) << read_file(ly);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "files/file_io.h"
 #include "files/smf.h"
 #include "model/conductor_ops.h"
+#include "smf_tempos.h"
 #include "tempo_dither.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 
 namespace virella {
 
@@ -53,7 +53,6 @@ class Importer {
     ImportOptions opt_;
     FileResult result_;
     double scale_ = 1.0;
-    std::optional<uint16_t> file_tempo_;
     std::vector<FileTempo> tempos_; // as read, in file order
     struct Free {
         void operator()(Event* e) const { std::free(e); }
@@ -115,36 +114,11 @@ void hold_fractional_tempos(Song& song, const std::vector<FileTempo>& tempos) {
 
 } // namespace
 
+// Tempos are placed once every track is read: their beat is the meter's unit at their tick,
+// and meters may come after them in the file.
 void Importer::tempo_event(uint32_t value, uint64_t raw) {
     if (!opt_.keep_tempo || value == 0) return;
-    // The nearest whole BPM: 857143 us per quarter note is 70 BPM, not 69.
-    const uint32_t bpm = std::min<uint32_t>((60000000u + value / 2) / value, 0xFFFF);
-    uint16_t tempo = uint16_t(bpm);
-    const uint32_t t = song_time(raw);
-    if (t == 0) {
-        // The song tempo and the conductor's first tempo point are one value: the song-file
-        // reader sets the point from the song tempo, which keeps to the song's limits.
-        tempo = std::clamp<uint16_t>(tempo, song_.songinfo.tempo_min, song_.songinfo.tempo_max);
-        set_tempo_at_zero(song_, tempo);
-        set_song_tempo(song_, tempo);
-    } else {
-        const uint16_t before = file_tempo_ ? *file_tempo_ : song_.songinfo.tempo;
-        song_.conductor.insert(t - 1, kTempo, before);
-        // A second tempo at the same tick is the one in force from there on.
-        Conductor& c = song_.conductor;
-        const auto entries = c.entries().first(c.count() - 1u); // in time order, the end aside
-        auto at = std::lower_bound(entries.begin(), entries.end(), t,
-                                   [](const ConductorEvent& e, uint32_t x) { return e.time < x; });
-        bool replaced = false;
-        for (; at != entries.end() && at->time == t; ++at)
-            if (at->kind == kTempo) {
-                c.set_value(size_t(at - entries.begin()), tempo);
-                replaced = true;
-            }
-        if (!replaced) c.insert(t, kTempo, tempo);
-    }
-    file_tempo_ = tempo;
-    tempos_.push_back(FileTempo{t, value});
+    tempos_.push_back(FileTempo{song_time(raw), value});
 }
 
 std::vector<FileTempo> Importer::file_tempos() const {
@@ -378,6 +352,7 @@ FileResult Importer::run() {
     // Times were scaled as they were read; the ends are placed again with the final meter map.
     if (division != int16_t(resolution))
         for (int t : stored) normalise_track_end(song_, t);
+    place_file_tempos(song_, file_tempos());
     result_.ok = true;
     return result_;
 }

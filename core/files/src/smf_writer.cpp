@@ -2,6 +2,7 @@
 // first, then one track chunk per exported song track.
 #include "files/file_io.h"
 #include "files/smf.h"
+#include "smf_tempos.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,17 +66,44 @@ uint8_t unit_power(uint16_t unit) {
     return p;
 }
 
-void write_conductor(std::vector<uint8_t>& out, const Conductor& map, const ExportOptions& o) {
+void write_tempo(ChunkWriter& w, uint32_t time, uint32_t us) {
+    w.delta_to(time);
+    w.bytes({0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+}
+
+// True when a tempo point or step sits at the tick (entries in time order, the end last).
+bool tempo_entry_at(std::span<const ConductorEvent> entries, uint32_t tick) {
+    auto e = std::lower_bound(entries.begin(), entries.end() - 1, tick,
+                              [](const ConductorEvent& x, uint32_t t) { return x.time < t; });
+    for (; e != entries.end() - 1 && e->time == tick; ++e)
+        if (e->kind == kTempo || e->kind == kTempoStep) return true;
+    return false;
+}
+
+// A peer's tempo is per quarter note whatever the meter: each tempo entry is written in
+// quarter notes by the beat length in force at its tick, and where the beat length changes
+// with no tempo entry at that tick, the tempo in force is written again in the new beat so
+// that the peer keeps the same speed.
+void write_conductor(std::vector<uint8_t>& out, const Song& song, const ExportOptions& o) {
     ChunkWriter w(out);
+    const Conductor& map = song.conductor;
+    const uint16_t res = song.songinfo.resolution;
+    const BeatLengths lengths(map);
     const auto entries = map.entries();
     uint16_t beat_ticks = 480;
+    uint16_t tempo = 0; // the tempo in force, 0 before the first entry
     for (size_t i = 0; i < entries.size(); ++i) {
         const ConductorEvent& c = entries[i];
-        if (c.kind == kBeatTicks && c.value) beat_ticks = c.value;
+        if (c.kind == kBeatTicks && c.value) {
+            const bool changed = c.value != beat_ticks;
+            beat_ticks = c.value;
+            if (changed && o.tempo && tempo && !tempo_entry_at(entries, c.time) &&
+                lengths.at(c.time) == c.value)
+                write_tempo(w, c.time, quarter_us(tempo, c.value, res));
+        }
         if ((c.kind == kTempo || c.kind == kTempoStep) && o.tempo && c.value) {
-            const uint32_t us = std::min<uint32_t>(60000000u / c.value, 0xFFFFFF);
-            w.delta_to(c.time);
-            w.bytes({0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+            tempo = c.value;
+            write_tempo(w, c.time, quarter_us(c.value, lengths.at(c.time), res));
         } else if (c.kind == kBeats && o.meter) {
             uint16_t length = beat_ticks;
             for (size_t j = i + 1; j < entries.size(); ++j)
@@ -196,7 +224,7 @@ std::vector<uint8_t> write_smf(const Song& song, const ExportOptions& o) {
     const uint16_t division = song.songinfo.resolution;
     out.insert(out.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, uint8_t(ntracks >> 8),
                            uint8_t(ntracks), uint8_t(division >> 8), uint8_t(division)});
-    write_conductor(out, song.conductor, o);
+    write_conductor(out, song, o);
     for (int t : tracks) write_track(out, song, t);
     return out;
 }

@@ -7,7 +7,7 @@ namespace virella {
 
 namespace {
 
-constexpr uint32_t kMinutesUs = 60000000; // microseconds per minute
+constexpr uint64_t kMinutesUs = 60000000; // microseconds per minute
 constexpr double kNsPerMinute = 60e9;
 constexpr uint64_t kForever = UINT64_MAX;
 
@@ -18,9 +18,9 @@ constexpr uint64_t kForever = UINT64_MAX;
 class DitherWalk {
   public:
     DitherWalk(const Conductor& map, std::span<const FileTempo> tempos, uint32_t end,
-               uint32_t clock, double widening, size_t limit)
-        : map_(map.entries()), tempos_(tempos), end_(end), clock_(clock), widening_(widening),
-          limit_(limit) {}
+               uint16_t resolution, double widening, size_t limit)
+        : map_(map.entries()), tempos_(tempos), end_(end), resolution_(resolution),
+          clock_(resolution / 24u), widening_(widening), limit_(limit) {}
 
     DitherPlan run();
     // When the plan ran over the limit: about how many steps the whole song would take.
@@ -35,15 +35,19 @@ class DitherWalk {
     // The tick at which the map or the file next changes anything, or the end.
     uint64_t next_change() const;
     uint64_t boundary_from(uint64_t t) const { return (t + clock_ - 1) / clock_ * clock_; }
+    // The file's time of one tick, in ns: its tempo is per quarter note.
+    double file_tick() const { return double(us_) * 1000.0 / resolution_; }
     // Song time less file time gained over n ticks at the state in force.
     double gain(uint64_t n) const {
         if (bpm_ == 0 || tpb_ == 0 || us_ == 0) return 0;
-        return double(n) * (kNsPerMinute / (double(bpm_) * tpb_) - double(us_) * 1000.0 / tpb_);
+        return double(n) * (kNsPerMinute / (double(bpm_) * tpb_) - file_tick());
     }
 
     std::span<const ConductorEvent> map_;
     std::span<const FileTempo> tempos_;
-    uint32_t end_, clock_;
+    uint32_t end_;
+    uint16_t resolution_;
+    uint32_t clock_;
     double widening_;
     size_t limit_;
     double needed_ = 0;
@@ -84,9 +88,13 @@ uint64_t DitherWalk::next_change() const {
 // next: each stretch is held from where it starts.
 uint64_t DitherWalk::decide(uint32_t c, DitherPlan& plan) {
     if (us_ == 0 || tpb_ == 0) return kForever;
-    const uint32_t lo = kMinutesUs / us_;
-    const uint32_t hi = lo + 1;
-    const bool whole = kMinutesUs % us_ == 0;
+    // The file's tempo in beats of the length in force: a quarter note holds resolution /
+    // tpb of them.
+    const uint64_t minute = kMinutesUs * uint64_t(resolution_);
+    const uint64_t beat_us = uint64_t(us_) * tpb_;
+    const uint64_t lo = minute / beat_us;
+    const uint64_t hi = lo + 1;
+    const bool whole = minute % beat_us == 0;
     const bool held = whole ? bpm_ == lo : lo != 0 && hi <= 0xFFFF && (bpm_ == lo || bpm_ == hi);
     if (!held) {
         lost_ = true;
@@ -95,7 +103,7 @@ uint64_t DitherWalk::decide(uint32_t c, DitherPlan& plan) {
     if (lost_) error_ = 0;
     lost_ = false;
     if (whole) return kForever;
-    const double exact = double(clock_) * double(us_) * 1000.0 / tpb_;
+    const double exact = double(clock_) * file_tick();
     const double slow = double(clock_) * kNsPerMinute / (double(lo) * tpb_) - exact; // > 0
     const double fast = double(clock_) * kNsPerMinute / (double(hi) * tpb_) - exact; // < 0
     const double band = widening_ * (slow - fast) / 2;
@@ -149,12 +157,12 @@ DitherPlan DitherWalk::run() {
 
 DitherPlan plan_tempo_dither(const Conductor& map, std::span<const FileTempo> tempos, uint32_t end,
                              uint16_t resolution, size_t budget) {
-    const uint32_t clock = resolution / 24; // the manager's MIDI clock: 24 per quarter note
-    if (budget == 0) return DitherPlan{};
+    // The walk decides on the manager's MIDI clock: 24 per quarter note.
+    if (budget == 0 || resolution < 24) return DitherPlan{};
     double widening = 1;
     // Fewer steps as the band widens, about in proportion; a few rounds find one that fits.
     for (int round = 0; round < 64; ++round) {
-        DitherWalk walk(map, tempos, end, clock, widening, budget);
+        DitherWalk walk(map, tempos, end, resolution, widening, budget);
         DitherPlan plan = walk.run();
         if (plan.steps.size() <= budget) return plan;
         widening *= std::max(1.05, walk.needed() / double(budget));

@@ -1,7 +1,8 @@
 // Holding a file's fractional tempos with whole-BPM tempo entries. The conductor keeps the
 // nearest whole tempo as its tempo point; generated steps (0xF5) on MIDI-clock boundaries then
 // switch between the whole tempos either side of the file's tempo, so that song time follows
-// the file's own time within a small band instead of drifting away from it.
+// the file's own time within a small band instead of drifting away from it. The file's tempo
+// is per quarter note; the whole tempos are beats of the length in force at each tick.
 #pragma once
 #include "model/conductor.h"
 
