@@ -119,6 +119,12 @@ Frame::Frame(const FrameDeps& deps) : deps_(deps) {
 }
 
 Frame::~Frame() {
+    // The views go while the frame is whole: their going tells the frame and its plugs (the
+    // active view, what can print), which must not hear of it once the frame's members are gone.
+    if (mdi_) {
+        for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+        mdi_->disconnect(this);
+    }
     opener_.reset(); // an opening still under way ends before the engine goes
     frame_timer_on_ = false;
     frame_timer_.stop();
