@@ -175,7 +175,8 @@ int16_t* TableDialog::int_variable(const Control& c) const {
 }
 
 char* TableDialog::text_variable(const Control& c) const {
-    const uint32_t size = uint32_t(std::max<int16_t>(0, c.entry.text_limit)) + 1;
+    const int16_t limit = c.entry.text_limit; // a packed field: read, not referred to
+    const uint32_t size = uint32_t(std::max<int16_t>(0, limit)) + 1;
     return static_cast<char*>(memory_.resolve(c.entry.variable, size));
 }
 

@@ -157,8 +157,11 @@ void GraphView::update_scroll_range() {
     const Song& s = song();
     uint32_t last = 0;
     if (target_.kind == Kind::tempo) {
-        for (const Track& t : s.patinfo)
-            if (!t.empty()) last = std::max(last, t.events[t.events.size() - 2].time);
+        for (const Track& t : s.patinfo) {
+            if (t.empty()) continue;
+            const uint32_t time = t.events[t.events.size() - 2].time; // read off the packed event
+            last = std::max(last, time);
+        }
     } else if (!s.patinfo[size_t(target_.track)].empty()) {
         const Track& t = s.patinfo[size_t(target_.track)];
         last = t.events[t.events.size() - 2].time;
