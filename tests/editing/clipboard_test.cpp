@@ -26,6 +26,17 @@ void* operator new(size_t n) {
 [[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
+// The library's temporary buffers come from the no-throw form: it takes from the same heap.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace virella::editing {
 namespace {
